@@ -1,0 +1,69 @@
+#include "shell/files.h"
+
+#include <sys/stat.h>
+
+namespace ch {
+
+bool PlatformFile::openRead(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "rb");
+    return file_ != nullptr;
+}
+
+bool PlatformFile::create(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "wb");
+    return file_ != nullptr;
+}
+
+size_t PlatformFile::read(void* buffer, size_t size) {
+    return file_ != nullptr && size > 0 ? std::fread(buffer, 1, size, file_) : 0;
+}
+
+size_t PlatformFile::write(const void* buffer, size_t size) {
+    return file_ != nullptr && size > 0 ? std::fwrite(buffer, 1, size, file_) : 0;
+}
+
+bool PlatformFile::seek(uint64_t offsetFromStart) {
+    return file_ != nullptr && std::fseek(file_, static_cast<long>(offsetFromStart), SEEK_SET) == 0;
+}
+
+int64_t PlatformFile::position() { return file_ != nullptr ? std::ftell(file_) : -1; }
+
+int64_t PlatformFile::length() {
+    if (file_ == nullptr) {
+        return -1;
+    }
+    const long here = std::ftell(file_);
+    if (here < 0 || std::fseek(file_, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const long end = std::ftell(file_);
+    std::fseek(file_, here, SEEK_SET);
+    return end;
+}
+
+void PlatformFile::close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+bool appendText(const std::string& path, const std::string& text) {
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool makeFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace ch
