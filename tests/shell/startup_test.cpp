@@ -1,0 +1,100 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "shell/platform_headless.h"
+#include "support/temp_dir.h"
+
+namespace ch {
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string base = dir.file("game/");
+    HeadlessPlatform platform{base + "Ch"};
+
+    void SetUp() override { std::filesystem::create_directories(base + "data"); }
+    size_t entriesInBase() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(base), {}));
+    }
+};
+
+TEST_F(StartupTest, WithoutSettingsFileRefusesToStartAndCreatesNothing) {
+    EXPECT_EQ(runGame(platform), 0);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    const CapturedMessageBox& box = platform.messageBoxes()[0];
+    EXPECT_EQ(box.text, "Run Setup for select video mode");
+    EXPECT_EQ(box.caption, "Information");
+    EXPECT_EQ(box.icon, MessageBoxIcon::Error);
+    EXPECT_FALSE(box.ownedByWindow);
+    EXPECT_EQ(entriesInBase(), 1u) << "only the data folder the test made";
+}
+
+TEST_F(StartupTest, InstallOtherThan12RefusesToStart) {
+    test::writeFile(base + "data/ch.ini", "[Ch]\nInstall=11\n");
+    EXPECT_EQ(runGame(platform), 0);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(platform.messageBoxes()[0].text, "Run Setup for select video mode");
+    EXPECT_EQ(test::readFile(base + "data/ch.ini"), "[Ch]\nInstall=11\n");
+}
+
+TEST_F(StartupTest, ConfiguredStartCreatesTheFoldersAndWritesTheViewSizeBack) {
+    test::writeFile(base + "data/ch.ini", "[Ch]\r\nInstall=12\r\nVideo=3\r\n; mine\r\n[Other]\r\nA=b\r\n");
+    EXPECT_EQ(runGame(platform), 0);
+    EXPECT_TRUE(platform.messageBoxes().empty());
+    for (const char* folder : {"bmp", "test", "error", "save"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(base + folder)) << folder;
+    }
+    EXPECT_EQ(test::readFile(base + "data/ch.ini"),
+              "[Ch]\r\nInstall=12\r\nVideo=3\r\n; mine\r\nWin=6\r\n[Other]\r\nA=b\r\n");
+}
+
+TEST_F(StartupTest, ASecondCopyEndsAtOnceWithoutAWord) {
+    test::writeFile(base + "data/ch.ini", "[Ch]\nInstall=12\n");
+    HeadlessPlatform first(base + "Ch");
+    ASSERT_TRUE(first.acquireSingleInstance(base + "ch.lock"));
+    EXPECT_EQ(runGame(platform), 0);
+    EXPECT_TRUE(platform.messageBoxes().empty());
+    EXPECT_FALSE(std::filesystem::exists(base + "bmp")) << "the second copy must not go on with the start";
+    EXPECT_EQ(test::readFile(base + "data/ch.ini"), "[Ch]\nInstall=12\n");
+}
+
+TEST_F(StartupTest, AnErrorIsLoggedTwiceAndShownOverTheGameWindow) {
+    makeFolders(Paths::build(base, "Ch-1.dat"));
+    Game game(platform);
+    game.paths = Paths::build(base, "Ch-1.dat");
+    game.errorLog.setPath(game.paths.errorLog);
+    platform.showCursor(false);
+
+    const int code = runUnderErrorHandler(game, [&]() -> int {
+        raiseError(game.errorLog, messageText(Msg::FileOpenError), "x");
+    });
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(test::readFile(game.paths.errorLog), "\n\nFile open error x\n\nFile open error x");
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(platform.messageBoxes()[0].text, "\nFile open error x");
+    EXPECT_EQ(platform.messageBoxes()[0].caption, "Exception !");
+    EXPECT_TRUE(platform.messageBoxes()[0].ownedByWindow);
+    EXPECT_TRUE(platform.cursorVisible());
+}
+
+TEST_F(StartupTest, AnythingElseThrownIsAnUnknownError) {
+    makeFolders(Paths::build(base, "Ch-1.dat"));
+    Game game(platform);
+    game.paths = Paths::build(base, "Ch-1.dat");
+    game.errorLog.setPath(game.paths.errorLog);
+
+    EXPECT_EQ(runUnderErrorHandler(game, []() -> int { throw std::runtime_error("boom"); }), 0);
+    EXPECT_EQ(test::readFile(game.paths.errorLog), "\nUnknown error!");
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(platform.messageBoxes()[0].text, "Unknown error!");
+    EXPECT_EQ(platform.messageBoxes()[0].caption, "Error !");
+}
+
+}  // namespace
+}  // namespace ch
