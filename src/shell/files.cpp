@@ -16,12 +16,30 @@ bool PlatformFile::create(const std::string& path) {
     return file_ != nullptr;
 }
 
-size_t PlatformFile::read(void* buffer, size_t size) {
-    return file_ != nullptr && size > 0 ? std::fread(buffer, 1, size, file_) : 0;
+int64_t PlatformFile::read(void* buffer, size_t size) {
+    if (file_ == nullptr) {
+        return -1;
+    }
+    if (size == 0) {
+        return 0;
+    }
+    const size_t n = std::fread(buffer, 1, size, file_);
+    if (n < size && std::ferror(file_)) {
+        std::clearerr(file_);
+        return -1;
+    }
+    return static_cast<int64_t>(n);
 }
 
-size_t PlatformFile::write(const void* buffer, size_t size) {
-    return file_ != nullptr && size > 0 ? std::fwrite(buffer, 1, size, file_) : 0;
+int64_t PlatformFile::write(const void* buffer, size_t size) {
+    if (file_ == nullptr) {
+        return -1;
+    }
+    if (size == 0) {
+        return 0;
+    }
+    const size_t n = std::fwrite(buffer, 1, size, file_);
+    return n < size ? -1 : static_cast<int64_t>(n);
 }
 
 bool PlatformFile::seek(uint64_t offsetFromStart) {

@@ -18,9 +18,10 @@ public:
     bool openRead(const std::string& path);
     bool create(const std::string& path);
     bool isOpen() const { return file_ != nullptr; }
-    // Number of bytes read or written; fewer than asked means end of file or failure.
-    size_t read(void* buffer, size_t size);
-    size_t write(const void* buffer, size_t size);
+    // Number of bytes read (fewer than asked at the end of the file), or -1 when the system fails.
+    int64_t read(void* buffer, size_t size);
+    // Number of bytes written, or -1 when the system fails.
+    int64_t write(const void* buffer, size_t size);
     bool seek(uint64_t offsetFromStart);
     int64_t position();
     int64_t length();
