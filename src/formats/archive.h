@@ -27,7 +27,7 @@ struct ResourceEntry {
 // The one archive of named resources. Entries are read on first use and stay resident, each as one
 // counted block owned by the archive, until they are released.
 class ResourceArchive {
-public:
+  public:
     // Opens the archive and reads its directory; a missing file raises "\nFile open error %s".
     ResourceArchive(BlockAllocator& blocks, const ErrorLog& log, const std::string& path);
     ~ResourceArchive();
@@ -65,8 +65,11 @@ public:
     const ErrorLog& log() const { return log_; }
     const std::string& path() const { return file_.path(); }
 
-private:
+  private:
     void* load(int32_t index, void* buffer);
+    // Raises the damaged-resource error unless the entry's data lies wholly inside the archive file.
+    void checkInFile(const ResourceEntry& entry) const;
+    void releaseAt(int32_t index);
 
     BlockAllocator& blocks_;
     const ErrorLog& log_;

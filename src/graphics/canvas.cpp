@@ -1,1 +1,296 @@
-// placeholder
+#include "graphics/canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/display.h"
+
+namespace ch {
+
+Canvas::Canvas() { SetSize(640, 400, 2); }
+
+void Canvas::SetSize(int32_t w, int32_t h, uint8_t bpp) {
+    width = w;
+    height = h;
+    clipLeft = 0;
+    clipTop = 0;
+    clipRight = w - 1;
+    clipBottom = h - 1;
+    bytesPerPixel = bpp;
+}
+
+int32_t Canvas::SetClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    clipLeft = (x1 < 0 || x1 >= width) ? 0 : x1;
+    // Right and bottom fall back to the last column and row below 2, not below 0.
+    clipRight = (x2 < 2 || x2 >= width) ? width - 1 : x2;
+    clipTop = (y1 < 0 || y1 >= height) ? 0 : y1;
+    clipBottom = (y2 < 2 || y2 >= height) ? height - 1 : y2;
+    rasterClip = {static_cast<int16_t>(clipLeft), static_cast<int16_t>(clipRight), static_cast<int16_t>(clipTop),
+                  static_cast<int16_t>(clipBottom)};
+    return 1;
+}
+
+void Canvas::ToggleFlags() {
+    optionA = !optionA;
+    SetFlagA(optionA);
+    optionB = !optionB;
+    SetFlagB(optionB);
+}
+
+void Canvas::HLine(int32_t x1, int32_t y, int32_t x2, uint16_t colour) {
+    for (int32_t x = x1; x <= x2; ++x) {
+        PutPixel(x, y, colour);
+    }
+}
+
+void Canvas::VLine(int32_t x, int32_t y1, int32_t y2, uint16_t colour) {
+    for (int32_t y = y1; y <= y2; ++y) {
+        PutPixel(x, y, colour);
+    }
+}
+
+void Canvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour) {
+    if (x1 == x2) {
+        VLine(x1, std::min(y1, y2), std::max(y1, y2), colour);
+        return;
+    }
+    if (y1 == y2) {
+        HLine(std::min(x1, x2), y1, std::max(x1, x2), colour);
+        return;
+    }
+    const int64_t adx = std::llabs(int64_t{x1} - x2);
+    const int64_t ady = std::llabs(int64_t{y1} - y2);
+    const int64_t dx = adx * 65536;
+    const int64_t dy = ady * 65536;
+    int64_t xStep = 65536;
+    int64_t yStep = 65536;
+    if (dy < dx) {
+        yStep = dy / adx;
+    } else {
+        xStep = dx / ady;
+    }
+    if (x2 < x1) {
+        xStep = -xStep;
+    }
+    if (y2 < y1) {
+        yStep = -yStep;
+    }
+    int64_t fx = int64_t{x1} * 65536;
+    int64_t fy = int64_t{y1} * 65536;
+    // The walk reaches the end point after the major extent's steps; the bound only guards the loop.
+    const int64_t limit = std::max(adx, ady) + 2;
+    for (int64_t i = 0; i < limit; ++i) {
+        const auto px = static_cast<int32_t>((fx + 0x7FFF) >> 16);
+        const auto py = static_cast<int32_t>((fy + 0x7FFF) >> 16);
+        if (insideClip(px, py)) {
+            PutPixel(px, py, colour);
+        }
+        fx += xStep;
+        fy += yStep;
+        if (px == x2 && py == y2) {
+            break;
+        }
+    }
+    if (insideClip(x2, y2)) {
+        PutPixel(x2, y2, colour);
+    }
+}
+
+void Canvas::LineStepped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour) {
+    if (x1 == x2) {
+        VLine(x1, std::min(y1, y2), std::max(y1, y2), colour);
+        return;
+    }
+    if (y1 == y2) {
+        HLine(std::min(x1, x2), y1, std::max(x1, x2), colour);
+        return;
+    }
+    int32_t x = x1;
+    int32_t y = y1;
+    if (insideClip(x, y)) {
+        PutPixel(x, y, colour);
+    }
+    const int32_t ax = std::abs(x2 - x1);
+    const int32_t ay = std::abs(y2 - y1);
+    const int32_t sx = x2 > x1 ? 1 : -1;
+    const int32_t sy = y2 > y1 ? 1 : -1;
+    if (ax < ay) {
+        int32_t e = ax;
+        while (y != y2) {
+            e += ax;
+            if (e >= ay) {
+                x += sx;
+                e -= ay;
+            }
+            y += sy;
+            if (insideClip(x, y)) {
+                PutPixel(x, y, colour);
+            }
+        }
+    } else {
+        int32_t e = ay;
+        while (x != x2) {
+            x += sx;
+            e += ay;
+            if (e >= ax) {
+                y += sy;
+                e -= ax;
+            }
+            if (insideClip(x, y)) {
+                PutPixel(x, y, colour);
+            }
+        }
+    }
+}
+
+void Canvas::Clear() {
+    const uint16_t saved = foreground;
+    foreground = background;
+    FillRect(0, 0, width, height);
+    foreground = saved;
+}
+
+void Canvas::FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (x2 < clipLeft || x1 > clipRight || y2 < clipTop || y1 > clipBottom) {
+        return;
+    }
+    x1 = std::max(x1, clipLeft);
+    x2 = std::min(x2, clipRight);
+    y1 = std::max(y1, clipTop);
+    y2 = std::min(y2, clipBottom);
+    for (int32_t y = y1; y <= y2; ++y) {
+        HLine(x1, y, x2, foreground);
+    }
+}
+
+ScreenCanvas::ScreenCanvas(FrameBuffer& frame, Display& display, uint16_t* pixelBase, int32_t w, int32_t h)
+    : frame_(frame), display_(display), pixelBase_(pixelBase) {
+    ScaleX = w == 320 ? 1.0 : w * 0.003125;
+    if (h == 200 || h == 240) {
+        ScaleY = 1.0;
+    } else if (h == 400 || h == 480) {
+        ScaleY = 2.0;
+    } else {
+        ScaleY = h * (1.0 / 240.0);
+    }
+    ScaleXFixed = static_cast<int16_t>(ScaleX * 4096);
+    SetSize(w, h, 2);
+}
+
+uint8_t ScreenCanvas::GetByte(int32_t x, int32_t y) {
+    return reinterpret_cast<const uint8_t*>(frame_.rows[y])[x];
+}
+
+void ScreenCanvas::ReadSpan(int32_t x, int32_t y, int32_t count, uint8_t* destination) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(frame_.rows[y]) + x;
+    for (int32_t i = 0; i < count; ++i) {
+        destination[i] = row[i] == background ? 255 : row[i];
+    }
+}
+
+void ScreenCanvas::WriteSpanKeyed(int32_t x, int32_t y, int32_t count, const uint8_t* source) {
+    uint16_t* row = frame_.rows[y] + x;
+    for (int32_t i = 0; i < count; ++i) {
+        if (source[i] != 255) {
+            row[i] = source[i];
+        }
+    }
+}
+
+void ScreenCanvas::WriteSpanRaw(int32_t x, int32_t y, int32_t count, const uint8_t* source) {
+    if (count > 0) {
+        std::memcpy(reinterpret_cast<uint8_t*>(frame_.rows[y]) + x, source, static_cast<size_t>(count));
+    }
+}
+
+void ScreenCanvas::HLine(int32_t x1, int32_t y, int32_t x2, uint16_t colour) {
+    if (x2 >= x1) {
+        std::fill(frame_.rows[y] + x1, frame_.rows[y] + x2 + 1, colour);
+    }
+}
+
+void ScreenCanvas::VLine(int32_t x, int32_t y1, int32_t y2, uint16_t colour) {
+    for (int32_t y = y1; y <= y2; ++y) {
+        frame_.rows[y][x] = colour;
+    }
+}
+
+void ScreenCanvas::DrawImage(int32_t x, int32_t y, const Image* image, int32_t w, int32_t h) {
+    display_.LockSurface();
+    int16_t dw = static_cast<int16_t>(std::max(w, 1));
+    int16_t dh = static_cast<int16_t>(std::max(h, 1));
+    if (x + dw > width) {
+        dw = static_cast<int16_t>(width - x);
+    }
+    if (y + dh > height) {
+        dh = static_cast<int16_t>(height - y);
+    }
+    // A destination off the top or left, or an empty picture, has nothing that could be written safely.
+    if (image == nullptr || image->width <= 0 || image->height <= 0 || x < 0 || y < 0 || dw <= 0 || dh <= 0) {
+        display_.UnlockSurface();
+        return;
+    }
+    const int32_t iw = image->width;
+    const int32_t ih = image->height;
+    const uint16_t* source = image->pixels;
+    const bool keyed = image->flags == kImageTransparent;
+    const auto put = [&](uint16_t* row, int32_t column, uint16_t pixel) {
+        if (!keyed || pixel != 0) {
+            row[column] = pixel;
+        }
+    };
+
+    if (dw > iw) {
+        // Magnifying: walk the source and repeat pixels and rows as the accumulators overflow.
+        int32_t rowAcc = dh;
+        int32_t destY = y;
+        for (int32_t sr = 0; sr < ih; ++sr) {
+            const uint16_t* sourceRow = source + sr * iw;
+            while (rowAcc >= ih) {
+                uint16_t* row = frame_.rows[destY++];
+                int32_t colAcc = dw;
+                int32_t destX = x;
+                for (int32_t sc = 0; sc < iw; ++sc) {
+                    while (colAcc >= iw) {
+                        put(row, destX++, sourceRow[sc]);
+                        colAcc -= iw;
+                    }
+                    colAcc += dw;
+                }
+                rowAcc -= ih;
+            }
+            rowAcc += dh;
+        }
+    } else {
+        // Equal or shrinking: walk the destination and skip source pixels and rows.
+        int32_t rowAcc = dh;
+        int32_t sr = 0;
+        for (int32_t r = 0; r < dh; ++r) {
+            while (ih > rowAcc) {
+                ++sr;
+                rowAcc += dh;
+            }
+            const uint16_t* sourceRow = source + sr * iw;
+            uint16_t* row = frame_.rows[y + r];
+            int32_t colAcc = dw;
+            int32_t sc = 0;
+            for (int32_t c = 0; c < dw; ++c) {
+                while (colAcc < iw) {
+                    ++sc;
+                    colAcc += dw;
+                }
+                put(row, x + c, sourceRow[sc]);
+                colAcc -= iw;
+            }
+            rowAcc -= ih;
+        }
+    }
+    display_.UnlockSurface();
+}
+
+}  // namespace ch

@@ -100,6 +100,13 @@ public:
     // The lock is held until the platform is destroyed.
     bool acquireSingleInstance(const std::string& lockPath);
 
+    // The game window: creating it registers handler as the receiver of dispatched messages and hands
+    // it the create message at once; destroying it hands over the destroy message at once. The window
+    // covers the whole desktop. False when the window cannot be made.
+    virtual bool createWindow(const std::string& title, MessageHandler* handler) = 0;
+    virtual void destroyWindow() = 0;
+    virtual bool hasWindow() const = 0;
+
     virtual uint64_t totalPhysicalMemory();
     // Full path of the running program.
     virtual std::string executablePath() = 0;

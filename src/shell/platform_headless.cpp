@@ -24,6 +24,29 @@ void HeadlessPlatform::messageBox(const std::string& text, const std::string& ca
     boxes_.push_back({text, caption, icon, ownedByWindow});
 }
 
+bool HeadlessPlatform::createWindow(const std::string& title, MessageHandler* handler) {
+    if (refuseWindows_) {
+        return false;
+    }
+    window_ = true;
+    windowTitle_ = title;
+    setMessageHandler(handler);
+    dispatchMessage({MessageType::Create, 0, 0});
+    // A new window on a desktop without other programs gets the focus at once.
+    postMessage(MessageType::FocusGained);
+    return true;
+}
+
+void HeadlessPlatform::destroyWindow() {
+    if (!window_) {
+        return;
+    }
+    dispatchMessage({MessageType::Destroy, 0, 0});
+    window_ = false;
+    setMouseCapture(false);
+    setMessageHandler(nullptr);
+}
+
 void HeadlessPlatform::schedule(uint32_t atMs, const InputEvent& event) {
     const auto at = std::upper_bound(script_.begin(), script_.end(), atMs,
                                      [](uint32_t t, const Scheduled& s) { return t < s.atMs; });

@@ -44,6 +44,12 @@ public:
     void messageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon,
                     bool ownedByWindow) override;
     uint64_t totalPhysicalMemory() override { return physicalMemory_; }
+    bool createWindow(const std::string& title, MessageHandler* handler) override;
+    void destroyWindow() override;
+    bool hasWindow() const override { return window_; }
+    // Makes the next createWindow fail, as a desktop that refuses the window would.
+    void refuseWindows(bool refuse) { refuseWindows_ = refuse; }
+    const std::string& windowTitle() const { return windowTitle_; }
     std::string executablePath() override { return executablePath_; }
 
     // Script: the event takes effect once the virtual clock has reached atMs.
@@ -72,6 +78,9 @@ private:
     uint32_t clockStep_ = 1;
     std::vector<Scheduled> script_;  // kept in time order; equal times keep their scheduling order
     std::vector<CapturedMessageBox> boxes_;
+    bool window_ = false;
+    bool refuseWindows_ = false;
+    std::string windowTitle_;
 };
 
 }  // namespace ch

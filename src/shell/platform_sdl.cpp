@@ -76,9 +76,44 @@ uint8_t gameKeyOf(int scancode) {
 SdlPlatform::SdlPlatform() { initialised_ = SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0; }
 
 SdlPlatform::~SdlPlatform() {
+    destroyWindow();
     if (initialised_) {
         SDL_Quit();
     }
+}
+
+bool SdlPlatform::createWindow(const std::string& title, MessageHandler* handler) {
+    if (!initialised_) {
+        return false;
+    }
+    if (!videoInitialised_) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+            return false;
+        }
+        videoInitialised_ = true;
+    }
+    // Full screen on the desktop as it is: the game's canvas is scaled into it by the display.
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                               SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "Cannot create the window: %s\n", SDL_GetError());
+        return false;
+    }
+    setMessageHandler(handler);
+    dispatchMessage({MessageType::Create, 0, 0});
+    return true;
+}
+
+void SdlPlatform::destroyWindow() {
+    if (window_ == nullptr) {
+        return;
+    }
+    dispatchMessage({MessageType::Destroy, 0, 0});
+    setMouseCapture(false);
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    setMessageHandler(nullptr);
 }
 
 uint32_t SdlPlatform::clockMs() { return SDL_GetTicks(); }

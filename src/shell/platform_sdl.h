@@ -26,8 +26,11 @@ public:
                     bool ownedByWindow) override;
     std::string executablePath() override;
 
-    // The game window, once it exists: owner of message boxes, target of the mouse capture.
-    void setWindow(SDL_Window* window) { window_ = window; }
+    bool createWindow(const std::string& title, MessageHandler* handler) override;
+    void destroyWindow() override;
+    bool hasWindow() const override { return window_ != nullptr; }
+    // The SDL window, for the display device that draws into it.
+    SDL_Window* window() const { return window_; }
 
 protected:
     void pumpEvents() override;
@@ -40,6 +43,7 @@ private:
     void handleKey(int scancode, bool down, bool repeat);
 
     bool initialised_ = false;
+    bool videoInitialised_ = false;
     SDL_Window* window_ = nullptr;
     // Several physical keys can stand for one game key (both Shift keys, both Ctrl keys); the game key
     // is down while any of them is.

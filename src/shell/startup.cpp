@@ -1,14 +1,17 @@
 #include "shell/startup.h"
 
 #include "shell/files.h"
+#include "shell/input.h"
 #include "shell/settings_file.h"
+#include "shell/title_screen.h"
+#include "shell/window.h"
 
 namespace ch {
 
 namespace {
 
 // The part of the start that runs under the top-level error handler.
-int startGame(Game& game, const SettingsFile& settingsFile) {
+int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<GameApp>& app) {
     Platform& platform = game.platform;
     game.settings.scale = 1;
     game.settings.width = 320;
@@ -21,15 +24,45 @@ int startGame(Game& game, const SettingsFile& settingsFile) {
 
     game.settings = readSettings(settingsFile, platform.totalPhysicalMemory());
     game.paths = Paths::build(game.paths.baseFolder, game.settings.dataFileName);
+    game.errorLog.setPath(game.paths.errorLog);
     makeFolders(game.paths);
 
-    // The game window and everything that runs inside it join here; until then the start ends with
-    // the application's tear-down, which writes the view size back.
-    writeViewSize(game);
-    return 0;
+    app = std::make_unique<GameApp>(game, "Ch");
+    if (app->create(-10000, -10000, game.settings.width / game.settings.scale,
+                    game.settings.height / game.settings.scale, 1) == 0) {
+        return 0;
+    }
+    return runMainLoop(*app);
 }
 
 }  // namespace
+
+void initGame(Game& game, uint16_t* canvasMemory) {
+    game.shading = std::make_unique<ShadingTables>(game.blocks, game.errorLog);
+    game.canvas = std::make_unique<ScreenCanvas>(game.frame, *game.display, canvasMemory, game.display->width(),
+                                                 game.display->height());
+    game.archive = std::make_unique<ResourceArchive>(game.blocks, game.errorLog, game.paths.archive);
+    ScreenCanvas& canvas = *game.canvas;
+    canvas.SetClip(0, 0, canvas.width, canvas.height);
+
+    GameState& s = game.state;
+    s.pitchStep = canvas.height / 40;
+    s.highestShift = static_cast<int16_t>(canvas.height / 3);
+    s.lowestShift = static_cast<int16_t>(-(canvas.height / 3));
+    s.pitchAngleHighest = 66;
+    s.pitchAngleLowest = -66;
+    s.pitchAngleStep = 5;
+
+    waitForRelease(game);
+}
+
+void releaseGame(Game& game) {
+    game.shading.reset();
+    game.archive.reset();
+    game.canvas.reset();
+}
+
+std::unique_ptr<Screen> makeFirstScreen(Game& game) { return std::make_unique<TitleScreen>(game); }
 
 void makeFolders(const Paths& paths) {
     makeFolder(paths.baseFolder);
@@ -43,8 +76,9 @@ void writeViewSize(const Game& game) {
     writeSettingsValue(game.paths.settingsFile, kSettingsSection, "Win", std::to_string(game.settings.viewSize));
 }
 
-int runGame(Platform& platform) {
+int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay) {
     Game game(platform);
+    game.makeDisplay = std::move(makeDisplay);
     game.paths = Paths::build(baseFolderOf(platform.executablePath()), game.settings.dataFileName);
     game.errorLog.setPath(game.paths.errorLog);
 
@@ -55,15 +89,22 @@ int runGame(Platform& platform) {
         return 0;
     }
 
-    return runUnderErrorHandler(game, [&] { return startGame(game, settingsFile); });
+    std::unique_ptr<GameApp> app;
+    const int code = runUnderErrorHandler(game, [&] { return startGame(game, settingsFile, app); });
+    // Destroying the application writes the view size back and releases the game objects.
+    app.reset();
+    return code;
 }
 
 int runUnderErrorHandler(Game& game, const std::function<int()>& body) {
     Platform& platform = game.platform;
     // The desktop must be usable again before the box is shown.
-    const auto giveDesktopBack = [&platform] {
+    const auto giveDesktopBack = [&game, &platform] {
         while (!platform.cursorVisible()) {
             platform.showCursor(true);
+        }
+        if (game.display) {
+            game.display->ReleaseDisplay();
         }
     };
     try {

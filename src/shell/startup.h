@@ -1,20 +1,31 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "shell/game.h"
+#include "shell/screen.h"
 
 namespace ch {
 
 // The program's entry: refuses an unconfigured installation and a second copy, reads the settings,
 // creates the folders the game writes into, runs the game and handles every error that reaches it.
 // Returns the exit code.
-int runGame(Platform& platform);
+int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay);
 
 // Runs body under the top-level error handler: an error that reaches it is appended to the error log
 // (a second time, after the entry its raise wrote), the cursor is given back and the error is shown in a
 // box owned by the game window. Returns body's result, or 0 after an error.
 int runUnderErrorHandler(Game& game, const std::function<int()>& body);
+
+// The game initialisation, run by the application once its window and display exist: the shading tables,
+// the canvas over canvasMemory, the resource archive, the clip and the view-pitch parameters, then a wait
+// for all keys to be released.
+void initGame(Game& game, uint16_t* canvasMemory);
+// Deletes the shading tables, the archive and the canvas, in this order.
+void releaseGame(Game& game);
+// The screen the application shows first.
+std::unique_ptr<Screen> makeFirstScreen(Game& game);
 
 // Creates the base folder and its "bmp", "test", "error" and "save" folders; failures are ignored.
 void makeFolders(const Paths& paths);

@@ -1,0 +1,192 @@
+#include "graphics/display_sdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <string>
+
+#include "shell/memory.h"
+#include "shell/messages.h"
+
+namespace ch {
+
+namespace {
+
+// A reset of the render device or its targets loses the texture, as another program could take away a
+// surface of an exclusive mode.
+int watchResets(void* userData, SDL_Event* event) {
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
+        *static_cast<bool*>(userData) = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
+SdlDisplay::SdlDisplay(FrameBuffer& frame, BlockAllocator& blocks, SDL_Window* window)
+    : Display(frame), blocks_(blocks), window_(window) {
+    SDL_AddEventWatch(watchResets, &lost_);
+}
+
+SdlDisplay::~SdlDisplay() {
+    SDL_DelEventWatch(watchResets, &lost_);
+    ReleaseDisplay();
+}
+
+void SdlDisplay::fail(const char* what) const {
+    throw GameError(formatMessage("Display error: %s: %s", {what, SDL_GetError()}));
+}
+
+void SdlDisplay::InitDisplay() {
+    if (window_ == nullptr) {
+        throw GameError("Display error: no window");
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
+    if (renderer_ == nullptr) {
+        fail("renderer");
+    }
+    fullScreen_ = true;
+}
+
+void SdlDisplay::createTexture() {
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (texture_ == nullptr) {
+        fail("texture");
+    }
+    lost_ = false;
+}
+
+uint16_t* SdlDisplay::SetVideoMode(int32_t width, int32_t height, int32_t /*bitsPerPixel*/) {
+    if (renderer_ == nullptr) {
+        InitDisplay();
+    }
+    width_ = width;
+    height_ = height;
+    if (back_ != nullptr) {
+        blocks_.freeGame(back_);
+    }
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    back_ = static_cast<uint16_t*>(blocks_.mallocGame(pixels * 2));
+    std::fill(back_, back_ + pixels, uint16_t{0});
+    upload_.assign(pixels, 0);
+    createTexture();
+    LockSurface();
+    UnlockSurface();
+    dirty_ = false;
+    frame_.setFormat(PixelFormat::Rgb565);
+    setColorTransform(colorTransform());
+    return back_;
+}
+
+void SdlDisplay::restoreIfLost() {
+    if (lost_ && renderer_ != nullptr) {
+        createTexture();
+    }
+}
+
+void SdlDisplay::LockSurface() {
+    if (locked_ || back_ == nullptr) {
+        return;
+    }
+    locked_ = true;
+    restoreIfLost();
+    frame_.pitchPixels = width_;
+    for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
+        frame_.rows[static_cast<size_t>(i)] = back_ + static_cast<ptrdiff_t>(std::min(i, height_ - 1)) * width_;
+    }
+    dirty_ = true;
+}
+
+void SdlDisplay::UnlockSurface() {
+    if (!locked_) {
+        return;
+    }
+    locked_ = false;
+    restoreIfLost();
+}
+
+void SdlDisplay::RestoreLostSurfaces() { restoreIfLost(); }
+
+void SdlDisplay::ClearBackBuffer(uint16_t colour) {
+    if (fullScreen_ && back_ != nullptr) {
+        std::fill(back_, back_ + static_cast<size_t>(width_) * static_cast<size_t>(height_), colour);
+    }
+}
+
+void SdlDisplay::DitherFill(uint16_t colour, int32_t step) {
+    if (!fullScreen_ || back_ == nullptr || step <= 0) {
+        return;
+    }
+    int32_t start = 1;
+    for (int32_t y = 0; y < height_; y += step) {
+        uint16_t* row = back_ + static_cast<ptrdiff_t>(y) * width_;
+        for (int32_t x = start; x < width_; x += step) {
+            row[x] = colour;
+        }
+        start = start == 1 ? 0 : 1;
+    }
+    restoreIfLost();
+}
+
+void SdlDisplay::PresentIfDirty() {
+    if (fullScreen_ && dirty_) {
+        dirty_ = false;
+        flipPages();
+    }
+}
+
+void SdlDisplay::flipPages() {
+    restoreIfLost();
+    if (texture_ == nullptr) {
+        return;
+    }
+    const size_t pixels = upload_.size();
+    for (size_t i = 0; i < pixels; ++i) {
+        upload_[i] = transformed(back_[i]);
+    }
+    SDL_UpdateTexture(texture_, nullptr, upload_.data(), width_ * 2);
+
+    // The era's modes were shown on 4:3 screens, so the canvas fills the largest 4:3 area that fits.
+    int outW = 0;
+    int outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    SDL_Rect target{0, 0, outW, outH};
+    if (outW * 3 > outH * 4) {
+        target.w = outH * 4 / 3;
+        target.x = (outW - target.w) / 2;
+    } else {
+        target.h = outW * 3 / 4;
+        target.y = (outH - target.h) / 2;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlDisplay::ReleaseDisplay() {
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+        texture_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (back_ != nullptr) {
+        blocks_.freeGame(back_);
+        back_ = nullptr;
+    }
+    frame_.rows.fill(nullptr);
+    fullScreen_ = false;
+    locked_ = false;
+}
+
+}  // namespace ch

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vector>
+
+#include "graphics/display.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace ch {
+
+// The flipping back-end on SDL2: the back buffer lives in system memory as Rgb565 and is uploaded to a
+// streaming texture when a frame is presented. The texture stands for the front page; a reset of the
+// render device loses it, and it is made again like a lost surface. The canvas is shown in the largest
+// 4:3 area of the desktop window, nearest neighbour, with black bars around it.
+class SdlDisplay final : public Display {
+public:
+    SdlDisplay(FrameBuffer& frame, BlockAllocator& blocks, SDL_Window* window);
+    ~SdlDisplay() override;
+
+    void InitDisplay() override;
+    uint16_t* SetVideoMode(int32_t width, int32_t height, int32_t bitsPerPixel) override;
+    void LockSurface() override;
+    void UnlockSurface() override;
+    void RestoreLostSurfaces() override;
+    void ClearBackBuffer(uint16_t colour) override;
+    void DitherFill(uint16_t colour, int32_t step) override;
+    void PresentIfDirty() override;
+    void PresentCanvas() override { PresentIfDirty(); }
+    void ReleaseDisplay() override;
+
+private:
+    void createTexture();
+    void restoreIfLost();
+    void flipPages();
+    [[noreturn]] void fail(const char* what) const;
+
+    BlockAllocator& blocks_;
+    SDL_Window* window_;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    uint16_t* back_ = nullptr;
+    std::vector<uint16_t> upload_;
+    bool fullScreen_ = false;
+    bool lost_ = false;
+};
+
+}  // namespace ch

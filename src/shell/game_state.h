@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+
+#include "shell/stopwatch.h"
+
+namespace ch {
+
+// The running state of the game flow that several parts of the game read and write.
+struct GameState {
+    int16_t levelNumber = 0;
+    int16_t sublevel = 0;
+    int32_t demoMode = 0;  // 0 none, 1 playback, 2 recording
+    int32_t finalLevel = 0;
+    int32_t exitReached = 0;
+    int16_t levelOver = 0;
+    int16_t exitPending = 0;
+    int16_t attempt = 1;
+    int32_t lives = 5;
+    int32_t phase = 1;
+    int32_t runMessageShown = 0;
+    int32_t hurtPaletteOn = 0;
+    uint32_t skipFrames = 0;
+    int32_t lastTick = 0;
+
+    // View pitch: the horizon's shift in canvas rows and the pitch in half degrees.
+    int16_t horizonShift = 0;
+    int16_t pitchAngle = 0;
+    int32_t centreStep = 0;
+    int32_t pitchStep = 0;
+    int16_t highestShift = 0;
+    int16_t lowestShift = 0;
+    int16_t pitchAngleHighest = 66;
+    int16_t pitchAngleLowest = -66;
+    int16_t pitchAngleStep = 5;
+
+    int16_t runningViewSize = 6;
+    Stopwatch levelTime;
+    uint32_t levelTimeMs = 0;
+    uint32_t logicMs = 0;
+    uint32_t viewMs = 0;
+    uint32_t finishMs = 0;
+    uint32_t presentMs = 0;
+    int16_t kills = 0;
+    int16_t monsterCount = 0;
+    int32_t mapWasOn = 0;
+};
+
+}  // namespace ch

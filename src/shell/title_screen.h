@@ -1,0 +1,23 @@
+#pragma once
+
+#include "graphics/image.h"
+#include "shell/screen.h"
+
+namespace ch {
+
+// The title picture over the whole canvas. The first screen of the game until the picture menu takes it
+// over; F12 quits from it.
+class TitleScreen final : public Screen {
+public:
+    explicit TitleScreen(Game& game);
+    ~TitleScreen() override;
+    void step() override;
+
+private:
+    Image* title_ = nullptr;
+};
+
+// Draws the title: the game palette (its 16-bit colours rebuilt) and the title picture over the canvas.
+Image* showTitle(Game& game);
+
+}  // namespace ch
