@@ -87,6 +87,7 @@ uint16_t* SdlDisplay::SetVideoMode(int32_t width, int32_t height, int32_t /*bits
 
 void SdlDisplay::restoreIfLost() {
     if (lost_ && renderer_ != nullptr) {
+        ++restores_;
         createTexture();
     }
 }
@@ -169,6 +170,7 @@ void SdlDisplay::flipPages() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+    ++flips_;
 }
 
 void SdlDisplay::ReleaseDisplay() {

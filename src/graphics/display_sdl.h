@@ -30,6 +30,10 @@ public:
     void PresentCanvas() override { PresentIfDirty(); }
     void ReleaseDisplay() override;
 
+    // Frames actually shown so far, and times the lost texture was made again.
+    int32_t flipCount() const { return flips_; }
+    int32_t restoreCount() const { return restores_; }
+
 private:
     void createTexture();
     void restoreIfLost();
@@ -44,6 +48,8 @@ private:
     std::vector<uint16_t> upload_;
     bool fullScreen_ = false;
     bool lost_ = false;
+    int32_t flips_ = 0;
+    int32_t restores_ = 0;
 };
 
 }  // namespace ch
