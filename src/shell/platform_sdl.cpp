@@ -94,8 +94,16 @@ bool SdlPlatform::createWindow(const std::string& title, MessageHandler* handler
         videoInitialised_ = true;
     }
     // Full screen on the desktop as it is: the game's canvas is scaled into it by the display.
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Sized like the desktop too, so that the window covers the screen even where no window manager
+    // carries out the full-screen request.
+    SDL_DisplayMode desktop{};
+    int w = 640;
+    int h = 480;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        w = desktop.w;
+        h = desktop.h;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
     if (window_ == nullptr) {
         std::fprintf(stderr, "Cannot create the window: %s\n", SDL_GetError());
         return false;

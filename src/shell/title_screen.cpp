@@ -36,6 +36,8 @@ TitleScreen::TitleScreen(Game& game) : Screen(game) {
 TitleScreen::~TitleScreen() {
     if (game_.archive) {
         game_.archive->ReleaseAll();
+        // Pictures freed by the release may come back at the same addresses.
+        game_.scroll.forget();
     }
 }
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Runs the real game in an X server without a screen: the title appears, Print Screen writes a
+# screenshot, F12 quits cleanly; without an archive the error box names it and the log holds it twice.
+set -euo pipefail
+game="$1"
+make_data="$2"
+export ASAN_OPTIONS="detect_leaks=0"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+run_in_x() {  # folder, keys after start...
+  local folder="$1"; shift
+  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+    folder="$1"; shift
+    "$folder/Ch" & pid=$!
+    sleep 3
+    for key in "$@"; do
+      case "$key" in
+        box:*)  # give the keyboard to the box of that caption (no window manager does it here), press Enter
+          caption="${key#box:}"; box=""
+          for i in $(seq 1 40); do
+            box=$(xwininfo -root -tree | awk -v c="\"$caption\"" "index(\$0, c) {print \$1; exit}")
+            [ -n "$box" ] && break; sleep 0.5
+          done
+          sleep 1; xdotool windowfocus --sync "$box"
+          sleep 0.3; xdotool key Return ;;
+        *) xdotool key "$key" ;;
+      esac
+      sleep 1
+    done
+    for i in $(seq 1 20); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done
+    if kill -0 $pid 2>/dev/null; then kill -9 $pid; echo "the game did not end" >&2; exit 99; fi
+    wait $pid
+  ' run "$folder" "$@"
+}
+
+# A playable start: title, screenshot, quit.
+mkdir -p "$work/ok"
+cp "$game" "$work/ok/Ch"
+"$make_data" "$work/ok"
+run_in_x "$work/ok" Print F12
+shot="$work/ok/bmp/ch-0.bmp"
+[ -f "$shot" ] || { echo "no screenshot at $shot" >&2; exit 1; }
+size=$(stat -c %s "$shot")
+[ "$size" -eq $((320 * 240 * 3 + 1078)) ] || { echo "screenshot has $size bytes" >&2; exit 1; }
+[ "$(head -c 2 "$shot")" = "BM" ] || { echo "screenshot is not a bitmap" >&2; exit 1; }
+grep -q "^Win=6" "$work/ok/data/ch.ini" || { echo "view size not written back" >&2; exit 1; }
+[ ! -s "$work/ok/error/error.txt" ] || { echo "unexpected error log:" >&2; cat "$work/ok/error/error.txt" >&2; exit 1; }
+
+# No archive: the error box (closed with Enter) and two log entries.
+mkdir -p "$work/bad"
+cp "$game" "$work/bad/Ch"
+"$make_data" "$work/bad" --no-archive
+run_in_x "$work/bad" "box:Exception !"
+expected=$(printf '\n\nFile open error %s\n\nFile open error %s' "$work/bad/data/ch-1.dat" "$work/bad/data/ch-1.dat")
+[ "$(cat "$work/bad/error/error.txt"; echo x)" = "${expected}x" ] || {
+  echo "error log differs:" >&2; cat -A "$work/bad/error/error.txt" >&2; exit 1; }
+echo "end-to-end run passed"

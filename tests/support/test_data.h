@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ch::test {
+
+// "ЗАСТАВКА_СПР" in Windows-1251, the title picture's archive name.
+constexpr const char* kTitlePictureName = "\xC7\xC0\xD1\xD2\xC0\xC2\xCA\xC0_\xD1\xCF\xD0";
+
+// A picture in the sprite file layout: a 5-6-5 gradient inside a white frame.
+std::vector<uint8_t> gradientSprite(int16_t width, int16_t height);
+// A grey ramp palette as the archive stores it (8-bit values).
+std::vector<uint8_t> greyPalette();
+// Writes the settings file ("Install" 12, 320 x 240) and, unless withArchive is false, an archive with the
+// game palette and the title picture, into the data folder of base (which ends with a separator).
+void writeBaseFolder(const std::string& base, bool withArchive);
+
+}  // namespace ch::test
