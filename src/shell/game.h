@@ -8,6 +8,7 @@
 #include "graphics/angles.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
+#include "graphics/fonts.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/palette.h"
 #include "graphics/shading.h"
@@ -52,6 +53,7 @@ public:
     std::unique_ptr<ShadingTables> shading;
     std::unique_ptr<ScreenCanvas> canvas;
     Palette palette{};
+    Fonts fonts;
 
     std::unique_ptr<ResourceArchive> archive;
     ScrollCache scroll{blocks};
