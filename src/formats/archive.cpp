@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "shell/little_endian.h"
+
 namespace ch {
 
 namespace {
@@ -26,50 +28,14 @@ constexpr const char* kNoObject = "\nAttach: no object for resource %s";
 constexpr const char* kBadName = "\nWriteArchive: a resource name must be 1 to 255 bytes without NUL: %s";
 constexpr const char* kTooLarge = "\nWriteArchive: the archive outgrows 2 GB at resource %s";
 
-int32_t getLe32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-void putLe32(uint8_t* p, int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-// Frees a block it holds when an error leaves the scope before the block found its owner.
-class BlockGuard {
-  public:
-    BlockGuard(BlockAllocator& blocks, void* block) : blocks_(blocks), block_(block) {}
-    ~BlockGuard() {
-        if (block_ != nullptr) {
-            blocks_.freeGame(block_);
-        }
-    }
-    BlockGuard(const BlockGuard&) = delete;
-    BlockGuard& operator=(const BlockGuard&) = delete;
-
-    void* release() {
-        void* block = block_;
-        block_ = nullptr;
-        return block;
-    }
-
-  private:
-    BlockAllocator& blocks_;
-    void* block_;
-};
-
 // One record as stored in the file; the run-time fields are reset and the name is always terminated,
 // whatever the file holds.
 ResourceEntry parseEntry(const uint8_t* record) {
     ResourceEntry entry;
     std::memcpy(entry.name, record + kNameField, ResourceEntry::kNameSize);
     entry.name[ResourceEntry::kNameSize - 1] = '\0';
-    entry.size = getLe32(record + kSizeField);
-    entry.offset = getLe32(record + kOffsetField);
+    entry.size = getS32(record + kSizeField);
+    entry.offset = getS32(record + kOffsetField);
     entry.flags = 0;
     entry.data = nullptr;
     return entry;
@@ -86,7 +52,7 @@ ResourceArchive::ResourceArchive(BlockAllocator& blocks, const ErrorLog& log, co
     if (fileLength_ < static_cast<int64_t>(kCountSize) || file_.Read(countBytes, kCountSize) != kCountSize) {
         raiseError(log_, kDamagedArchive, path);
     }
-    const int32_t count = getLe32(countBytes);
+    const int32_t count = getS32(countBytes);
     const int64_t directoryBytes =
         static_cast<int64_t>(count) * static_cast<int64_t>(ResourceEntry::kFileSize);
     // Checked before allocating, so a damaged count can never ask for more memory than the file could fill.
@@ -94,9 +60,8 @@ ResourceArchive::ResourceArchive(BlockAllocator& blocks, const ErrorLog& log, co
         raiseError(log_, kDamagedArchive, path);
     }
 
-    auto* block =
-        static_cast<uint8_t*>(blocks_.mallocGame(static_cast<size_t>(count) * sizeof(ResourceEntry)));
-    BlockGuard guard(blocks_, block);
+    ScopedBlock guard(blocks_, static_cast<size_t>(count) * sizeof(ResourceEntry));
+    uint8_t* block = guard.data();
     if (file_.Read(block, static_cast<size_t>(directoryBytes)) != static_cast<size_t>(directoryBytes)) {
         raiseError(log_, kDamagedArchive, path);
     }
@@ -146,7 +111,7 @@ void* ResourceArchive::load(int32_t index, void* buffer) {
         ownBlock = data = blocks_.mallocGame(size);
     }
     // Only a block taken here is freed on failure; a caller's buffer stays the caller's until it is resident.
-    BlockGuard guard(blocks_, ownBlock);
+    ScopedBlock guard(blocks_, ownBlock, size);
     if (file_.Seek(entry.offset) != entry.offset || file_.Read(data, size) != size) {
         raiseError(log_, kDamagedResource, entry.name);
     }
@@ -230,7 +195,7 @@ void WriteArchive(const ErrorLog& log, const std::string& path, const std::vecto
         raiseError(log, kTooLarge, items.empty() ? std::string() : items.front().name);
     }
     std::vector<uint8_t> directory(static_cast<size_t>(directoryEnd), 0);
-    putLe32(directory.data(), static_cast<int32_t>(items.size()));
+    putS32(directory.data(), static_cast<int32_t>(items.size()));
     int64_t offset = directoryEnd;
     for (size_t i = 0; i < items.size(); ++i) {
         const ArchiveItem& item = items[i];
@@ -244,8 +209,8 @@ void WriteArchive(const ErrorLog& log, const std::string& path, const std::vecto
         }
         uint8_t* record = directory.data() + kCountSize + i * ResourceEntry::kFileSize;
         std::memcpy(record + kNameField, item.name.data(), item.name.size());
-        putLe32(record + kSizeField, static_cast<int32_t>(size));
-        putLe32(record + kOffsetField, static_cast<int32_t>(offset));
+        putS32(record + kSizeField, static_cast<int32_t>(size));
+        putS32(record + kOffsetField, static_cast<int32_t>(offset));
         // The flags and data fields are run-time state and stay zero in the file.
         static_assert(kDataField + 4 == ResourceEntry::kFileSize && kFlagsField + 2 == kDataField);
         offset += size;

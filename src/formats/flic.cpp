@@ -7,6 +7,8 @@
 
 #include "formats/file_stream.h"
 
+#include "shell/little_endian.h"
+
 namespace ch {
 
 namespace {
@@ -20,16 +22,6 @@ constexpr const char* kIncompleteFlic = "\nSaveFlic: flic %s has a frame without
 constexpr size_t kPartAlign = alignof(std::max_align_t);
 constexpr size_t alignUp(size_t n) {
     return (n + kPartAlign - 1) & ~(kPartAlign - 1);
-}
-
-int16_t getS16(const uint8_t* p) {
-    return static_cast<int16_t>(p[0] | (p[1] << 8));
-}
-
-void putS16(uint8_t* p, int16_t value) {
-    const auto v = static_cast<uint16_t>(value);
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // The frame of the direction facing angle at index within it, clamped into the direction.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "formats/file_stream.h"
+#include "shell/little_endian.h"
 
 namespace ch {
 
@@ -28,28 +29,6 @@ constexpr size_t kRowBufferPixels = 1024;
 
 constexpr const char* kUnsupportedBitmap = "\nUnsupported bitmap %s: only uncompressed 24-bit pictures load";
 
-uint16_t getU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-int16_t getS16(const uint8_t* p) {
-    return static_cast<int16_t>(getU16(p));
-}
-uint32_t getU32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-int32_t getS32(const uint8_t* p) {
-    return static_cast<int32_t>(getU32(p));
-}
-
-void putU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void putU32(uint8_t* p, uint32_t v) {
-    putU16(p, static_cast<uint16_t>(v));
-    putU16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-
 char lowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -64,25 +43,6 @@ std::string_view fileNamePart(std::string_view path) {
 void raiseDamaged(const ErrorLog& log, const DataSource& source) {
     raiseError(log, source.kind == DataSource::Kind::File ? "\nDamaged file %s" : "\nDamaged resource %s",
                source.name);
-}
-
-ScopedBlock::ScopedBlock(BlockAllocator& blocks, size_t size)
-    : blocks_(&blocks), data_(static_cast<uint8_t*>(blocks.mallocGame(size))), size_(size) {}
-
-ScopedBlock::ScopedBlock(ScopedBlock&& other) noexcept
-    : blocks_(other.blocks_),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
-
-ScopedBlock::~ScopedBlock() {
-    if (data_ != nullptr) {
-        blocks_->freeGame(data_);
-    }
-}
-
-uint8_t* ScopedBlock::release() {
-    size_ = 0;
-    return std::exchange(data_, nullptr);
 }
 
 ScopedBlock readWholeFile(BlockAllocator& blocks, const ErrorLog& log, const std::string& path) {

@@ -46,28 +46,6 @@ struct DataSource {
 // Raises "\nDamaged file %s" or "\nDamaged resource %s".
 [[noreturn]] void raiseDamaged(const ErrorLog& log, const DataSource& source);
 
-// A counted block that goes back to the allocator when the scope ends, unless it was released to an owner.
-class ScopedBlock {
-  public:
-    ScopedBlock(BlockAllocator& blocks, size_t size);
-    ~ScopedBlock();
-    ScopedBlock(ScopedBlock&& other) noexcept;
-    ScopedBlock(const ScopedBlock&) = delete;
-    ScopedBlock& operator=(const ScopedBlock&) = delete;
-    ScopedBlock& operator=(ScopedBlock&&) = delete;
-
-    uint8_t* data() const { return data_; }
-    size_t size() const { return size_; }
-    std::span<const uint8_t> bytes() const { return {data_, size_}; }
-    // Hands the block to the caller, who frees it from now on.
-    uint8_t* release();
-
-  private:
-    BlockAllocator* blocks_;
-    uint8_t* data_;
-    size_t size_;
-};
-
 // The whole file in one temporary counted block; a file the game's 32-bit sizes cannot describe is
 // reported as damaged.
 ScopedBlock readWholeFile(BlockAllocator& blocks, const ErrorLog& log, const std::string& path);

@@ -54,13 +54,21 @@ void Canvas::VLine(int32_t x, int32_t y1, int32_t y2, uint16_t colour) {
     }
 }
 
-void Canvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour) {
+bool Canvas::drawStraightLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour) {
+    // Vertical and horizontal lines are drawn as runs, unclipped.
     if (x1 == x2) {
         VLine(x1, std::min(y1, y2), std::max(y1, y2), colour);
-        return;
+        return true;
     }
     if (y1 == y2) {
         HLine(std::min(x1, x2), y1, std::max(x1, x2), colour);
+        return true;
+    }
+    return false;
+}
+
+void Canvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour) {
+    if (drawStraightLine(x1, y1, x2, y2, colour)) {
         return;
     }
     const int64_t adx = std::llabs(int64_t{x1} - x2);
@@ -102,12 +110,7 @@ void Canvas::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colou
 }
 
 void Canvas::LineStepped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour) {
-    if (x1 == x2) {
-        VLine(x1, std::min(y1, y2), std::max(y1, y2), colour);
-        return;
-    }
-    if (y1 == y2) {
-        HLine(std::min(x1, x2), y1, std::max(x1, x2), colour);
+    if (drawStraightLine(x1, y1, x2, y2, colour)) {
         return;
     }
     int32_t x = x1;

@@ -83,6 +83,10 @@ public:
 
 protected:
     Canvas();
+
+private:
+    // The shortcut both line algorithms take for vertical and horizontal lines; false for any other line.
+    bool drawStraightLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour);
 };
 
 // The back buffer of the game: 16-bit pixels addressed through the row table of the frame buffer.

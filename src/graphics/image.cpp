@@ -3,6 +3,7 @@
 #include <new>
 
 #include "graphics/pixel_format.h"
+#include "shell/little_endian.h"
 #include "shell/memory.h"
 
 namespace ch {
@@ -40,39 +41,24 @@ void ConvertImageTo555(Image& image) {
     }
 }
 
-namespace {
-int16_t get16(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
-int32_t get32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-                                (uint32_t{p[3]} << 24));
-}
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-    put16(p, static_cast<uint16_t>(v));
-    put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-}  // namespace
 
 void readImageHeader(const uint8_t* bytes, Image& image) {
-    image.width = get16(bytes);
-    image.height = get16(bytes + 2);
-    image.flags = static_cast<uint16_t>(get16(bytes + 4));
-    image.scrollSteps = get16(bytes + 6);
-    image.scrollStep = get16(bytes + 8);
-    image.byteCount = get32(bytes + 10);
+    image.width = getS16(bytes);
+    image.height = getS16(bytes + 2);
+    image.flags = static_cast<uint16_t>(getS16(bytes + 4));
+    image.scrollSteps = getS16(bytes + 6);
+    image.scrollStep = getS16(bytes + 8);
+    image.byteCount = getS32(bytes + 10);
 }
 
 void writeImageHeader(const Image& image, uint8_t* bytes) {
-    put16(bytes, static_cast<uint16_t>(image.width));
-    put16(bytes + 2, static_cast<uint16_t>(image.height));
-    put16(bytes + 4, image.flags);
-    put16(bytes + 6, static_cast<uint16_t>(image.scrollSteps));
-    put16(bytes + 8, static_cast<uint16_t>(image.scrollStep));
-    put32(bytes + 10, static_cast<uint32_t>(image.byteCount));
-    put32(bytes + 14, 0);
+    putU16(bytes, static_cast<uint16_t>(image.width));
+    putU16(bytes + 2, static_cast<uint16_t>(image.height));
+    putU16(bytes + 4, image.flags);
+    putU16(bytes + 6, static_cast<uint16_t>(image.scrollSteps));
+    putU16(bytes + 8, static_cast<uint16_t>(image.scrollStep));
+    putU32(bytes + 10, static_cast<uint32_t>(image.byteCount));
+    putU32(bytes + 14, 0);
 }
 
 }  // namespace ch

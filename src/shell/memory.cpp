@@ -1,6 +1,7 @@
 #include "shell/memory.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace ch {
 
@@ -23,6 +24,23 @@ void BlockAllocator::freeGame(void* block) {
         raiseError(log_, messageText(Msg::FreeError));
     }
     std::free(block);
+}
+
+ScopedBlock::ScopedBlock(BlockAllocator& blocks, size_t size)
+    : blocks_(&blocks), data_(static_cast<uint8_t*>(blocks.mallocGame(size))), size_(size) {}
+
+ScopedBlock::ScopedBlock(ScopedBlock&& other) noexcept
+    : blocks_(other.blocks_), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+ScopedBlock::~ScopedBlock() {
+    if (data_ != nullptr) {
+        blocks_->freeGame(data_);
+    }
+}
+
+uint8_t* ScopedBlock::release() {
+    size_ = 0;
+    return std::exchange(data_, nullptr);
 }
 
 }  // namespace ch
