@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+
+namespace ch::content {
+
+// What differs between the two data variants: quality 0 has 128 x 128 textures, quality 1 64 x 64.
+struct BuildOptions {
+    int quality = 1;
+    int textureSize = 64;
+    std::string contentFolder;  // the sources: manifest, level projects, scripts
+};
+
+// One line of the manifest: the entry's name (Windows-1251 bytes), its kind, the generator that makes it
+// and the generator's parameters (key=value words).
+struct ManifestLine {
+    std::string name;
+    std::string kind;
+    std::string generator;
+    std::map<std::string, std::string> params;
+    int lineNumber = 0;
+
+    // A parameter's text; a missing one without a default stops the build with the line number.
+    std::string text(const std::string& key) const;
+    std::string text(const std::string& key, const std::string& fallback) const;
+    int number(const std::string& key, int fallback) const;
+};
+
+// Reads the manifest (UTF-8 text; '#' starts a comment). Names are turned into Windows-1251 bytes.
+std::vector<ManifestLine> readManifest(const std::string& path);
+
+// The archive under construction; generators can read the entries made before theirs.
+class ArchiveContent {
+public:
+    void add(const std::string& name, std::vector<uint8_t> bytes);
+    bool has(const std::string& name) const { return index_.count(name) != 0; }
+    const std::vector<uint8_t>& get(const std::string& name) const;
+    struct Entry {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+    std::map<std::string, size_t> index_;
+};
+
+using Generator =
+    std::function<std::vector<uint8_t>(const ManifestLine&, const BuildOptions&, const ArchiveContent&)>;
+
+// Generators by the name the manifest uses.
+class GeneratorRegistry {
+public:
+    void add(const std::string& name, Generator generator);
+    const Generator& find(const std::string& name, int lineNumber) const;
+
+private:
+    std::map<std::string, Generator> generators_;
+};
+
+// The generator families; each registers its generators.
+void registerPaletteGenerators(GeneratorRegistry& registry);
+void registerFontGenerators(GeneratorRegistry& registry);
+void registerScreenGenerators(GeneratorRegistry& registry);
+void registerTextureGenerators(GeneratorRegistry& registry);
+
+// Builds one archive's entries from the manifest.
+ArchiveContent buildArchive(const std::vector<ManifestLine>& manifest, const BuildOptions& options);
+
+// Raised for mistakes in the sources; the message names the file and line.
+struct ContentError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace ch::content

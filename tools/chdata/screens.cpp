@@ -1,0 +1,5 @@
+// placeholder
+#include "content.h"
+namespace ch::content {
+void registerScreenGenerators(GeneratorRegistry&) {}
+}  // namespace ch::content
