@@ -52,6 +52,19 @@ std::vector<ManifestLine> readManifest(const std::string& path) {
         if (!(words >> line.name)) {
             continue;
         }
+        // "include <file>" reads another manifest of the same folder in place of the line.
+        if (line.name == "include") {
+            std::string file;
+            if (!(words >> file)) {
+                throw ContentError(path + ":" + std::to_string(number) + ": include without a file");
+            }
+            const size_t slash = path.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+            for (ManifestLine& included : readManifest(folder + file)) {
+                lines.push_back(std::move(included));
+            }
+            continue;
+        }
         if (!(words >> line.kind >> line.generator)) {
             throw ContentError(path + ":" + std::to_string(number) + ": expected name, kind and generator");
         }

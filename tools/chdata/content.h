@@ -33,7 +33,8 @@ struct ManifestLine {
     int number(const std::string& key, int fallback) const;
 };
 
-// Reads the manifest (UTF-8 text; '#' starts a comment). Names are turned into Windows-1251 bytes.
+// Reads the manifest (UTF-8 text; '#' starts a comment; "include <file>" reads another manifest of the same
+// folder at that place). Names are turned into Windows-1251 bytes.
 std::vector<ManifestLine> readManifest(const std::string& path);
 
 // The archive under construction; generators can read the entries made before theirs.
