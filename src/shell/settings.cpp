@@ -4,6 +4,12 @@
 
 namespace ch {
 
+namespace {
+// Screen sizes by video mode 0..5.
+constexpr std::array<std::array<int32_t, 2>, 6> kVideoModes = {
+    {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}}};
+}  // namespace
+
 VideoMode decodeVideoMode(int32_t video) {
     VideoMode mode;
     mode.scale = 1;
@@ -11,29 +17,11 @@ VideoMode decodeVideoMode(int32_t video) {
         mode.scale = 2;
         video -= 10;
     }
-    switch (video) {
-        case 0:
-            mode.width = 320, mode.height = 200;
-            break;
-        case 1:
-            mode.width = 320, mode.height = 240;
-            break;
-        case 2:
-            mode.width = 640, mode.height = 400;
-            break;
-        case 3:
-            mode.width = 640, mode.height = 480;
-            break;
-        case 4:
-            mode.width = 800, mode.height = 600;
-            break;
-        case 5:
-            mode.width = 1024, mode.height = 768;
-            break;
-        default:
-            mode.width = 320, mode.height = 240, mode.scale = 1;
-            break;
+    if (video < 0 || video >= static_cast<int32_t>(kVideoModes.size())) {
+        return VideoMode{320, 240, 1};
     }
+    mode.width = kVideoModes[static_cast<size_t>(video)][0];
+    mode.height = kVideoModes[static_cast<size_t>(video)][1];
     return mode;
 }
 

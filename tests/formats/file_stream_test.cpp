@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "support/errors.h"
 #include "support/temp_dir.h"
 
 namespace ch {
@@ -15,15 +16,6 @@ class FileStreamTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     ErrorLog log{dir.file("error.txt")};
-
-    std::string raisedBy(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const GameError& e) {
-            return e.text();
-        }
-        return "(nothing raised)";
-    }
 };
 
 TEST_F(FileStreamTest, TransfersGoInPiecesOf16384Bytes) {
@@ -55,25 +47,25 @@ TEST_F(FileStreamTest, TransfersGoInPiecesOf16384Bytes) {
 
 TEST_F(FileStreamTest, EveryMisuseRaisesItsMessage) {
     test::writeFile(dir.file("a.bin"), "abc");
-    EXPECT_EQ(raisedBy([&] { FileStream s(log, dir.file("missing.bin"), FileStream::kRead); }),
+    EXPECT_EQ(test::raisedText([&] { FileStream s(log, dir.file("missing.bin"), FileStream::kRead); }),
               "\nFile open error " + dir.file("missing.bin"));
-    EXPECT_EQ(raisedBy([&] {
+    EXPECT_EQ(test::raisedText([&] {
                   FileStream s(log, dir.file("a.bin"), FileStream::kRead);
                   s.Open(dir.file("a.bin"), FileStream::kRead);
               }),
               "\nFile not save!");
-    EXPECT_EQ(raisedBy([&] {
+    EXPECT_EQ(test::raisedText([&] {
                   FileStream s(log, dir.file("out.bin"), FileStream::kWrite);
                   char c;
                   s.Read(&c, 1);
               }),
               "\nRead error!");
-    EXPECT_EQ(raisedBy([&] {
+    EXPECT_EQ(test::raisedText([&] {
                   FileStream s(log, dir.file("a.bin"), FileStream::kRead);
                   s.Write("x", 1);
               }),
               "\nWrite error!");
-    EXPECT_EQ(raisedBy([&] {
+    EXPECT_EQ(test::raisedText([&] {
                   FileStream s(log);
                   char c;
                   s.Read(&c, 1);

@@ -11,6 +11,7 @@
 #include "formats/archive.h"
 #include "formats/loaders.h"
 #include "support/temp_dir.h"
+#include "support/errors.h"
 
 namespace {
 
@@ -67,13 +68,9 @@ class FlicTest : public ::testing::Test {
   protected:
     void TearDown() override { EXPECT_EQ(blocks.liveBlocks(), 0) << "a counted block was leaked"; }
 
+    // Runs f, which must raise a GameError whose text is exactly expected.
     void expectError(const std::function<void()>& f, const std::string& expected) {
-        try {
-            f();
-            ADD_FAILURE() << "no error, expected: " << expected;
-        } catch (const ch::GameError& e) {
-            EXPECT_EQ(e.text(), expected);
-        }
+        EXPECT_EQ(ch::test::raisedText(f), expected);
     }
 
     // A flic assembled in memory whose frame j has delay j and a 1 x 1 picture.

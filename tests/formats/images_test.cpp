@@ -13,6 +13,7 @@
 #include "formats/archive.h"
 #include "formats/loaders.h"
 #include "support/temp_dir.h"
+#include "support/errors.h"
 
 namespace {
 
@@ -113,12 +114,7 @@ class ImagesTest : public ::testing::Test {
 
     // Runs f, which must raise a GameError whose text is exactly expected.
     void expectError(const std::function<void()>& f, const std::string& expected) {
-        try {
-            f();
-            ADD_FAILURE() << "no error, expected: " << expected;
-        } catch (const ch::GameError& e) {
-            EXPECT_EQ(e.text(), expected);
-        }
+        EXPECT_EQ(ch::test::raisedText(f), expected);
     }
 
     ch::test::TempDir dir;
