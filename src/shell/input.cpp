@@ -85,7 +85,7 @@ uint32_t mouseCommand(Game& game) {
 
 }  // namespace
 
-void readMouseMovement(Game& game, int32_t cx, int32_t cy) {
+RawMouseMovement readMouseMovement(Game& game, int32_t cx, int32_t cy) {
     Platform& platform = game.platform;
     InputState& in = game.input;
     const CursorPoint p = platform.cursorPos();
@@ -108,6 +108,7 @@ void readMouseMovement(Game& game, int32_t cx, int32_t cy) {
         in.mouseDY = 0;
     }
     platform.setCursorPos(cx, cy);
+    return {hx, vy};
 }
 
 uint32_t readCommand(Game& game) {

@@ -52,9 +52,15 @@ struct InputState {
     std::function<void()> onFrameRateDisplay;
 };
 
-// Reads the cursor's displacement from the window centre (cx, cy) into mouseDX and mouseDY and puts the
-// cursor back to the centre.
-void readMouseMovement(Game& game, int32_t cx, int32_t cy);
+// The raw mouse movement of one read: the cursor's distance from the window centre times the mouse factor.
+struct RawMouseMovement {
+    int32_t horizontal = 0;
+    int32_t vertical = 0;
+};
+
+// Reads the cursor's displacement from the window centre (cx, cy) into mouseDX and mouseDY, puts the
+// cursor back to the centre and returns the raw movement.
+RawMouseMovement readMouseMovement(Game& game, int32_t cx, int32_t cy);
 // Builds the command word from the keyboard and the last mouse movement.
 uint32_t readCommand(Game& game);
 // 1 once when the key has gone from down to up since the previous call, else 0.

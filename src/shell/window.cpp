@@ -55,7 +55,11 @@ void GameWindow::onCreated() {
     firstScreen();
 }
 
-void GameWindow::readMouse() { readMouseMovement(game_, centreX_, centreY_); }
+void GameWindow::readMouse() {
+    const RawMouseMovement raw = readMouseMovement(game_, centreX_, centreY_);
+    lastMouseDX_ = raw.horizontal;
+    lastMouseDY_ = raw.vertical;
+}
 
 int32_t GameWindow::windowProc(const Message& message) {
     Platform& platform = game_.platform;
