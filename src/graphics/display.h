@@ -72,6 +72,7 @@ public:
 protected:
     // The pixel as it reaches the screen (the transform looked up for the current format).
     uint16_t transformed(uint16_t pixel) const { return lut_.empty() ? pixel : lut_[pixel]; }
+    bool hasTransform() const { return !lut_.empty(); }
 
     FrameBuffer& frame_;
     int32_t width_ = 0;

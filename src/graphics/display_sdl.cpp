@@ -148,11 +148,15 @@ void SdlDisplay::flipPages() {
     if (texture_ == nullptr) {
         return;
     }
-    const size_t pixels = upload_.size();
-    for (size_t i = 0; i < pixels; ++i) {
-        upload_[i] = transformed(back_[i]);
+    // Without a colour transform the back buffer goes up as it is.
+    const uint16_t* source = back_;
+    if (hasTransform()) {
+        for (size_t i = 0; i < upload_.size(); ++i) {
+            upload_[i] = transformed(back_[i]);
+        }
+        source = upload_.data();
     }
-    SDL_UpdateTexture(texture_, nullptr, upload_.data(), width_ * 2);
+    SDL_UpdateTexture(texture_, nullptr, source, width_ * 2);
 
     // The era's modes were shown on 4:3 screens, so the canvas fills the largest 4:3 area that fits.
     int outW = 0;
