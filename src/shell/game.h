@@ -19,6 +19,7 @@
 #include "shell/platform.h"
 #include "shell/settings.h"
 #include "shell/timed_actions.h"
+#include "sound/music.h"
 
 namespace ch {
 
@@ -58,6 +59,8 @@ public:
     std::unique_ptr<ResourceArchive> archive;
     ScrollCache scroll{blocks};
     ScreenshotWriter screenshots{errorLog};
+
+    MusicState music;
 
     // The application window while it exists.
     GameApp* app = nullptr;

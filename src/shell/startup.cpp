@@ -24,6 +24,12 @@ int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<Game
 
     game.settings = readSettings(settingsFile, platform.totalPhysicalMemory());
     game.paths = Paths::build(game.paths.baseFolder, game.settings.dataFileName);
+    // With "VolumeMusic" 0 music is off for the whole run: the table is not even read.
+    if (game.settings.volumeMusic == 0) {
+        game.music.error = 1;
+    } else {
+        game.music.table = loadTrackTable(gamePath(game.paths.baseFolder, "cd.dat"));
+    }
     game.errorLog.setPath(game.paths.errorLog);
     makeFolders(game.paths);
 
