@@ -1,0 +1,98 @@
+#include "objects/game_object.h"
+
+#include "formats/flic.h"
+#include "graphics/angles.h"
+#include "graphics/image.h"
+#include "shell/messages.h"
+#include "sound/sound_clip.h"
+#include "world/services.h"
+#include "world/world.h"
+
+namespace ch {
+
+namespace {
+// Every object's list holds four entries, so at most three actions run at once.
+constexpr int32_t kObjectActions = 4;
+}  // namespace
+
+GameObject::GameObject(LevelServices& levelServices, ObjectDefinition& definition)
+    : TimedActionList(levelServices.scheduler, kObjectActions),
+      services(levelServices),
+      kind(definition.kind),
+      code(definition.code),
+      flags(definition.flags),
+      scale(definition.scale),
+      height(definition.height),
+      mapValue(definition.mapValue),
+      currentImageField(definition.image),
+      flic(definition.flic),
+      sound(std::move(definition.sound)) {
+    frameIndex = 0;
+    clearedField = 0;
+    if (hasFlag(ObjectFlag::Animated) && flic != nullptr) {
+        const FlicFrameView first = FrameAt(*flic, 0, directionTowardsViewer());
+        currentImageField = first.image;
+        if (flic->degreesPerDirection == 0) {
+            addAction(&GameObject::animate, static_cast<uint32_t>(first.delay > 0 ? first.delay : 0));
+        }
+    }
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::animate() {
+    FlicFrameView frame = NextFrame(*flic, frameIndex, 0);
+    if (frame.image == nullptr) {
+        // The sequence has ended: start it again from the first frame.
+        frame = NextFrame(*flic, frameIndex, 0);
+    }
+    if (frame.image == nullptr) {
+        return;
+    }
+    currentImageField = frame.image;
+    frameOffsetX = frame.offsetX;
+    frameOffsetY = frame.offsetY;
+    frameDelay = frame.delay;
+    services.scheduler.setCurrentPeriod(static_cast<uint32_t>(frame.delay > 0 ? frame.delay : 0));
+}
+
+int32_t GameObject::visualHeight() {
+    const Image* picture = currentImage();
+    return int32_t{scale} * picture->height;
+}
+
+Image* GameObject::currentImage() {
+    if (currentImageField == nullptr) {
+        raiseError(services.log, messageText(Msg::ObjectNotCreated), static_cast<char>(code));
+    }
+    if (hasFlag(ObjectFlag::Animated) && flic != nullptr && flic->degreesPerDirection != 0) {
+        currentImageField = FrameAt(*flic, 0, directionTowardsViewer()).image;
+    }
+    // Images are shared, so the object's drawing modes are written into the image at every query.
+    Image& picture = *currentImageField;
+    picture.flags = static_cast<uint16_t>((picture.flags & ~uint16_t{0x9}) | (flags & 0x9));
+    return currentImageField;
+}
+
+void GameObject::act(uint32_t& word, GameObject* actor) {
+    constexpr uint32_t kHit = 0x40000;
+    if (actor != nullptr && !hasFlag(ObjectFlag::SeeThrough) && !hasFlag(ObjectFlag::Passable)) {
+        word &= ~kHit;
+    }
+}
+
+int16_t GameObject::directionTowardsViewer() const {
+    const World* world = services.world;
+    const GameObject* viewer = world != nullptr ? world->viewer : nullptr;
+    if (flic == nullptr || flic->degreesPerDirection == 0 || viewer == nullptr) {
+        return 0;
+    }
+    const Placement& v = viewer->placement;
+    if (v.x == placement.x && v.z == placement.z) {
+        return 0;
+    }
+    const int32_t angle = services.angles.angleOfVector(placement.z - v.z, placement.x - v.x) + placement.heading;
+    return normalizeAngle(static_cast<int16_t>(angle));
+}
+
+}  // namespace ch

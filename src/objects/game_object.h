@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+
+#include "shell/timed_actions.h"
+
+namespace ch {
+
+struct Flic;
+struct Image;
+struct LevelServices;
+class SoundClip;
+
+// The position and motion of an object. Always copied whole.
+struct Placement {
+    int32_t x = 0;        // world units, east
+    int32_t y = 0;        // world units, downwards
+    int32_t z = 0;        // world units, north
+    int16_t heading = 0;  // whole degrees 0..359
+    int16_t turnRate = 0;
+    int16_t actorMark = 0;  // actors set it to 3
+    int16_t pitch = 0;
+    int32_t moveSpeed = 0;
+    int32_t step = 0;  // distance stepAndLook and walk move the placement; negative = forwards
+    int32_t spare = 0;
+    int32_t radius = 238;
+};
+
+// The factory's switch: one class per kind. Kind 11 and unknown values make no object.
+enum class ObjectKind : int16_t {
+    Cell = 0,
+    Player = 1,
+    Wall = 2,
+    Item = 3,
+    Panel = 4,
+    Actor = 5,
+    Decoration = 6,
+    Door = 7,
+    Projectile = 8,
+    Monster = 9,
+    Weapon = 10,
+    HazardFloor = 12,
+    Trigger = 13,
+};
+
+namespace ObjectFlag {
+constexpr uint16_t Blended = 0x0001;       // copied into the image's drawing mode
+constexpr uint16_t BlocksSight = 0x0002;
+constexpr uint16_t SeeThrough = 0x0008;    // copied into the image's transparency; shots pass through
+constexpr uint16_t Passable = 0x0010;
+constexpr uint16_t EndsSilently = 0x0040;  // a projectile that ends quietly at the end of its flight
+constexpr uint16_t Dead = 0x0400;          // the code may be reused
+constexpr uint16_t Animated = 0x0800;
+constexpr uint16_t InFlight = 0x1000;
+}  // namespace ObjectFlag
+
+// One definition line of a level's "Game Object" section, completed from the reader's current resources.
+struct ObjectDefinition {
+    int16_t kind = 0;
+    uint8_t code = 0;
+    int16_t scale = 0;
+    int16_t height = 0;
+    Image* image = nullptr;
+    Flic* flic = nullptr;
+    std::unique_ptr<SoundClip> sound;
+    uint16_t flags = 24;
+    int16_t mapValue = 0;
+};
+
+// Every level object: cells, walls, doors, items, weapons, decorations, the player, monsters,
+// projectiles, hazard floors and triggers. Objects act over time through their timed actions and talk
+// to each other through act.
+class GameObject : public TimedActionList {
+public:
+    // Common construction: 4 timed-action entries, the definition's fields copied (the sound object is
+    // taken over), and for animated objects the first frame and, for a flic without directions, the
+    // animation action.
+    GameObject(LevelServices& services, ObjectDefinition& definition);
+    virtual ~GameObject();
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    // Reads the rest of the definition line (numbers as a stream extractor with no base set reads them).
+    virtual void readTail(std::istream& /*tail*/) {}
+    virtual void hook() {}
+    // Scale times the current image's height, in world units.
+    virtual int32_t visualHeight();
+    // The image to draw now; raises "\nObject %c not created" when there is none.
+    virtual Image* currentImage();
+    virtual Image* image(int16_t /*n*/) { return currentImageField; }
+    virtual int32_t query() { return 0; }
+    virtual void drawOverlay() {}
+    // Receives a command word and the acting object (may be none). The base stops a shot here.
+    virtual void act(uint32_t& word, GameObject* actor);
+
+    ObjectKind objectKind() const { return static_cast<ObjectKind>(kind); }
+    bool hasFlag(uint16_t flag) const { return (flags & flag) != 0; }
+    // The direction from which the viewer sees this object, for choosing flic frames.
+    int16_t directionTowardsViewer() const;
+
+    LevelServices& services;
+
+    int16_t kind = 0;
+    uint8_t code = 0;
+    uint16_t flags = 0;
+    int16_t scale = 0;
+    int16_t height = 0;
+    int16_t mapValue = 0;
+    uint32_t commandWord = 0;
+    int16_t frameOffsetX = 0;
+    int16_t frameOffsetY = 0;
+    int16_t clearedField = 0;
+    void* state = nullptr;
+    Placement placement;
+    Image* currentImageField = nullptr;
+    Flic* flic = nullptr;
+    std::unique_ptr<SoundClip> sound;
+    int16_t frameIndex = 0;
+    int16_t frameDelay = 0;
+
+protected:
+    // The animation action of a non-directional animated flic: steps to the next frame, wrapping at the
+    // end, and keeps each frame for its own delay.
+    void animate();
+};
+
+}  // namespace ch

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/game_object.h"
+#include "world/level_description.h"
+
+namespace ch {
+
+class Face;
+struct LevelServices;
+
+// Layers of the cell grid, as the movement operations name them.
+namespace Layer {
+constexpr int Actor = 0;
+constexpr int Thing = 1;
+constexpr int Floor = 2;
+}  // namespace Layer
+
+// The running level: its values, the three cell layers, the code table that owns the level's objects,
+// and every cell's list of faces. Built from a level project file; while it lives it is services.world.
+class World {
+public:
+    static constexpr int kCodes = 256;
+    static constexpr uint8_t kSpace = 32;
+    // Heights an actor may have above a floor or a thing and still stand there.
+    static constexpr int32_t kHeadroom = 20000;
+
+    // Builds the whole world from the level project file at path (its name as the game forms it).
+    World(LevelServices& services, const std::string& path);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Takes the first free code (or the first whose object is dead, destroying it) for a dynamic object;
+    // -1 when all 256 are in use.
+    int32_t allocateCode();
+    void releaseCode(int32_t code);
+    // Stores the object at the code; the previous occupant is not destroyed (its owner keeps it).
+    void placeCode(int32_t code, std::unique_ptr<GameObject> object);
+    GameObject* object(uint8_t code) const { return codeTable[code].get(); }
+
+    // Moves the placement by its step along its heading (and pitch) and returns the object of the layer
+    // at the new cell.
+    GameObject* stepAndLook(Placement& placement, int layer, bool usePitch);
+    // The highest floor under three corners of the square x +- r, z +- r.
+    int16_t floorUnder(int32_t x, int32_t z, int32_t r) const;
+    // 1 when a footprint of half-size r at (x, z) can stand at elevation -y with clearance c, else 0.
+    int32_t canStand(int32_t x, int32_t z, int32_t r, int32_t y, int32_t c) const;
+    // Moves (x, z) toward the target, sliding along what canStand refuses.
+    void slideMove(int32_t& x, int32_t& z, int32_t targetX, int32_t targetZ, int32_t y, int32_t c, int32_t r) const;
+    // Moves the placement by its step along its heading, or at right angles to it when sideways.
+    void walk(Placement& placement, bool sideways, int32_t c) const;
+    void restoreStart();
+
+    // Cell addressing: column and row clamped into the level.
+    int32_t cellIndex(int32_t column, int32_t row) const;
+    int32_t cellIndexAt(int32_t x, int32_t z) const;
+    uint8_t* layer(int layerNumber);
+    const uint8_t* layer(int layerNumber) const;
+    GameObject* objectAt(int layerNumber, int32_t index) const;
+
+    LevelServices& services;
+
+    int16_t levelWidth = 0;
+    int16_t levelHeight = 0;
+    int16_t levelLength = 0;
+    int16_t floorColor = 0;
+    int16_t ceilingColor = 0;
+    int16_t minDistance = 0;
+    std::array<uint8_t, 768> palette{};
+    std::array<std::unique_ptr<GameObject>, kCodes> codeTable;
+    int16_t cellCount = 0;
+    void* camera = nullptr;
+    Placement startPlacement;
+    GameObject* startObject = nullptr;
+    int16_t cellSide = 0;
+    int16_t cellHeight = 0;
+    int16_t liveDynamicCount = 0;
+    GameObject* viewer = nullptr;
+    // One list per cell, each ended by a null entry; the world owns the faces.
+    std::array<std::vector<Face*>, kMapBytes> faceLists;
+    int32_t rowStride = 0;
+    int16_t mapMode = 0;
+
+    std::array<uint8_t, kMapBytes> actorLayer{};
+    std::array<uint8_t, kMapBytes> thingLayer{};
+    std::array<uint8_t, kMapBytes> floorLayer{};
+
+private:
+    void buildLevel();
+};
+
+}  // namespace ch
