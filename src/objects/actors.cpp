@@ -1,1 +1,189 @@
-// placeholder
+#include "objects/actors.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "formats/flic.h"
+#include "formats/loaders.h"
+#include "graphics/angles.h"
+#include "graphics/frame_buffer.h"
+#include "objects/level_objects.h"
+#include "shell/game_state.h"
+#include "world/services.h"
+
+namespace ch {
+
+namespace {
+
+// The player tick and the monster tick run on every pass.
+constexpr uint32_t kTickMs = 41;
+constexpr int32_t kActorRadius = 238;
+constexpr int32_t kStateActions = 4;
+
+}  // namespace
+
+int16_t readInt16(std::istream& tail) {
+    // Read wide, then narrowed, so that "0xFFFF" is -1 rather than a failed read.
+    long value = 0;
+    tail >> value;
+    return static_cast<int16_t>(value);
+}
+
+int32_t readInt32(std::istream& tail) {
+    int32_t value = 0;
+    tail >> value;
+    return value;
+}
+
+int16_t tailMagnitude(int16_t value) {
+    return static_cast<int16_t>(std::min(std::abs(int32_t{value}), int32_t{INT16_MAX}));
+}
+
+uint8_t readCode(std::istream& tail) {
+    char code = 0;
+    tail >> code;
+    return static_cast<uint8_t>(code);
+}
+
+std::string readRestOfLine(std::istream& tail, size_t limit) {
+    std::string text;
+    // Only the one separator is skipped, so the text keeps its own leading blanks; at the end of the line
+    // there is nothing to skip, and the next line must not be taken for this one's text.
+    const int separator = tail.peek();
+    if (separator != std::char_traits<char>::eof() && separator != '\n') {
+        tail.get();
+    }
+    std::getline(tail, text);
+    if (!text.empty() && text.back() == '\r') {
+        text.pop_back();
+    }
+    if (text.size() > limit) {
+        text.resize(limit);
+    }
+    return text;
+}
+
+ActorObject::ActorObject(LevelServices& levelServices, ObjectDefinition& definition)
+    : GameObject(levelServices, definition) {
+    placement.radius = kActorRadius;
+    placement.step = 0;
+    placement.actorMark = 3;
+    commandWord = 0;
+    ownCode = code;
+}
+
+void ActorObject::readTail(std::istream& tail) {
+    placement.moveSpeed = readInt32(tail);
+    placement.heading = readInt16(tail);
+    placement.turnRate = readInt16(tail);
+}
+
+PlayerObject::PlayerObject(LevelServices& levelServices, ObjectDefinition& definition)
+    : ActorObject(levelServices, definition) {
+    isPlayer = 1;
+    bobAmplitude = 20;
+    aimCone = 30;
+    weaponHeightOffset = -100;
+    livesLeft = static_cast<int16_t>(services.state.lives);
+    services.player = this;
+    addAction(&PlayerObject::tick, kTickMs);
+}
+
+PlayerObject::~PlayerObject() {
+    if (services.player == this) {
+        services.player = nullptr;
+    }
+}
+
+void PlayerObject::readTail(std::istream& tail) {
+    ActorObject::readTail(tail);
+    for (int16_t slot = 0; slot <= Attribute::Keys; ++slot) {
+        attributes[static_cast<size_t>(slot)] = readInt16(tail);
+    }
+    firstSoundName = readName(tail);
+    hurtSoundName = readName(tail);
+    for (size_t slot = 12; slot < Attribute::kSlots; ++slot) {
+        attributes[slot] = readInt16(tail);
+    }
+    const StatusPanelHooks& panel = services.statusPanel;
+    if (panel.setHealth) {
+        panel.setHealth(attributes[Attribute::Health]);
+    }
+    if (panel.setAmmo) {
+        panel.setAmmo(ammo[0]);
+    }
+}
+
+StateAnimation::StateAnimation(TimedActionScheduler& scheduler) : TimedActionList(scheduler, kStateActions) {}
+
+Image* StateAnimation::currentFrame() {
+    currentImage = flic != nullptr ? FrameAt(*flic, frameIndex, direction).image : nullptr;
+    return currentImage;
+}
+
+MonsterObject::MonsterObject(LevelServices& levelServices, ObjectDefinition& definition)
+    : ActorObject(levelServices, definition),
+      idleState(levelServices.scheduler, *this),
+      chaseState(levelServices.scheduler, *this),
+      meleeState(levelServices.scheduler, *this),
+      rangedState(levelServices.scheduler, *this),
+      spareState(levelServices.scheduler, *this),
+      deathState(levelServices.scheduler, *this) {
+    attributes[Attribute::Keys] = 0;
+    stationary = 0;
+    hidden = 0;
+    inactive = 1;
+    state = static_cast<MonsterState*>(&idleState);
+    services.state.kills = 0;
+    services.jitter = ProjectileJitter{};
+}
+
+void MonsterObject::readTail(std::istream& tail) {
+    ActorObject::readTail(tail);
+    ResourceArchive& archive = *services.archive;
+    const PixelFormat format = services.frame.format;
+    attackFlic = LoadFlic(archive, format, readName(tail));
+    deathFlic = LoadFlic(archive, format, readName(tail));
+    attackSoundName = readName(tail);
+    deathSoundName = readName(tail);
+    const int16_t healthRead = readInt16(tail);
+    hidden = healthRead < 0 ? 1 : 0;
+    health = tailMagnitude(healthRead);
+    sightRange = readInt32(tail);
+    projectileCode = readCode(tail);
+    volley = readInt16(tail);
+    pause = readInt16(tail);
+    const int16_t walkRead = readInt16(tail);
+    walkSteps = tailMagnitude(walkRead);
+    dropCode = readCode(tail);
+    weaponHeightOffset = readInt16(tail);
+    fireFrame = readInt16(tail);
+    text = readRestOfLine(tail, kTextLimit);
+
+    stationary = placement.moveSpeed == 0 ? 1 : 0;
+    initialHealth = health;
+    if (walkRead < 0) {
+        chaseState.patrol = 1;
+        chaseState.patrolTurn = 1;
+        chaseState.patrolHeading = placement.heading;
+    }
+
+    idleState.flic = flic;
+    idleState.sound = sound.get();
+    idleState.direction = normalizeAngle(placement.heading);
+    chaseState.flic = flic;
+    meleeState.flic = attackFlic;
+    meleeState.sound = attackSound.get();
+    rangedState.flic = attackFlic;
+    rangedState.sound = attackSound.get();
+    deathState.flic = deathFlic;
+    deathState.sound = deathSound.get();
+
+    state = static_cast<MonsterState*>(&idleState);
+    // Without a flic of its own the monster keeps the definition's picture.
+    if (Image* frame = idleState.currentFrame()) {
+        currentImageField = frame;
+    }
+}
+
+}  // namespace ch

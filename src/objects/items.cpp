@@ -1,1 +1,115 @@
-// placeholder
+#include "objects/items.h"
+
+#include <algorithm>
+
+#include "formats/loaders.h"
+#include "graphics/frame_buffer.h"
+#include "objects/actors.h"
+#include "shell/messages.h"
+#include "world/services.h"
+
+namespace ch {
+
+namespace {
+
+constexpr const char* kBadWeaponSlot = "\nObject %c: weapon slot %d is not 0..9";
+
+}  // namespace
+
+void ItemObject::readTail(std::istream& tail) {
+    attribute = readInt16(tail);
+    amount = readInt16(tail);
+    message = readRestOfLine(tail, kMessageLimit);
+}
+
+WeaponObject::~WeaponObject() {
+    // The table must not keep a weapon that is gone.
+    if (weaponSlot >= 0 && weaponSlot < kSlots && services.weapons[static_cast<size_t>(weaponSlot)] == this) {
+        services.weapons[static_cast<size_t>(weaponSlot)] = nullptr;
+    }
+}
+
+void WeaponObject::readTail(std::istream& tail) {
+    weaponSlot = readInt16(tail);
+    if (weaponSlot < 0 || weaponSlot >= kSlots) {
+        raiseError(services.log, kBadWeaponSlot, static_cast<char>(code), static_cast<int>(weaponSlot));
+    }
+    fireFrame = readInt16(tail);
+    ItemObject::readTail(tail);
+    services.weapons[static_cast<size_t>(weaponSlot)] = this;
+    drawOffsetX = 0;
+    drawOffsetY = 0;
+}
+
+DoorObject::DoorObject(LevelServices& levelServices, ObjectDefinition& definition)
+    : GameObject(levelServices, definition) {
+    doorState = DoorState::Closed;
+    runningActions = 0;
+    occupancy = 0;
+    steps = 1;
+    frameDelay = 0;
+    savedFlags = flags;
+    if (currentImageField != nullptr) {
+        imageCopy = *currentImageField;
+        currentImageField = &imageCopy;
+    }
+    flags = static_cast<uint16_t>(flags & ~(ObjectFlag::Passable | ObjectFlag::SeeThrough));
+    if ((savedFlags & ObjectFlag::SeeThrough) == 0) {
+        flags |= ObjectFlag::BlocksSight;
+    }
+}
+
+void DoorObject::readTail(std::istream& tail) {
+    keyMask = readInt16(tail);
+    doorMode = readInt16(tail);
+    autoCloseDelay = readInt32(tail);
+}
+
+Image* DoorObject::currentImage() {
+    if (doorMode != DoorMode::Breakable) {
+        imageCopy.scrollSteps = steps != 0 ? steps : int16_t{1};
+        imageCopy.scrollStep = std::min(steps, frameIndex);
+    }
+    return GameObject::currentImage();
+}
+
+void ProjectileObject::readTail(std::istream& tail) {
+    // Negated in 64 bits: the placement's step is negative for forwards, and -INT32_MIN must not overflow.
+    placement.step = static_cast<int32_t>(-int64_t{readInt32(tail)});
+    unusedTailValue = readInt16(tail);
+    ResourceArchive& archive = *services.archive;
+    const PixelFormat format = services.frame.format;
+    bloodFlic = LoadFlic(archive, format, readName(tail));
+    const int16_t damageRead = readInt16(tail);
+    hitsOwnKind = damageRead < 0 ? 1u : 0u;
+    damage = tailMagnitude(damageRead);
+    halfDamage = static_cast<int16_t>(damage / 2);
+    explosionFlic = LoadFlic(archive, format, readName(tail));
+}
+
+HazardFloorObject::HazardFloorObject(LevelServices& levelServices, ObjectDefinition& definition)
+    : CellObject(levelServices, definition) {
+    frameIndex = 30;
+    frameDelay = 0;
+}
+
+void HazardFloorObject::readTail(std::istream& tail) {
+    CellObject::readTail(tail);
+    attribute = readInt16(tail);
+    amountPerSecond = readInt16(tail);
+}
+
+void TriggerObject::readTail(std::istream& tail) {
+    CellObject::readTail(tail);
+    targetCode = readCode(tail);
+    value = readInt32(tail);
+    // Read whole, then cut: the spaces between codes do not count towards the limit.
+    std::string codes = readRestOfLine(tail, std::string::npos);
+    std::erase(codes, ' ');
+    if (codes.size() > kSpawnLimit) {
+        codes.resize(kSpawnLimit);
+    }
+    spawnList = std::move(codes);
+}
+
+}  // namespace ch

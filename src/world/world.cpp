@@ -1,1 +1,310 @@
-// placeholder
+#include "world/world.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "graphics/angles.h"
+#include "objects/actors.h"
+#include "objects/items.h"
+#include "objects/level_objects.h"
+#include "shell/game_state.h"
+#include "shell/messages.h"
+#include "world/faces.h"
+#include "world/project_reader.h"
+#include "world/services.h"
+
+namespace ch {
+
+World::World(LevelServices& levelServices, const std::string& path) : services(levelServices) {
+    services.view = ViewSettings{};
+    services.world = this;
+    viewer = nullptr;
+    mapMode = 0;
+
+    // The description holds the objects until they are taken over below; it goes away with this scope.
+    auto description = std::make_unique<LevelDescription>();
+    readProject(services, path, *description);
+
+    levelWidth = description->levelWidth;
+    levelHeight = description->levelHeight;
+    levelLength = description->levelLength;
+    cellSide = description->cellSide;
+    cellHeight = description->cellHeight;
+    floorColor = description->floorColor;
+    ceilingColor = description->ceilingColor;
+    minDistance = description->minDistance;
+    palette = description->palette;
+    thingLayer = description->tMap;
+    actorLayer = description->mMap;
+    floorLayer = description->fcMap;
+    rowStride = levelWidth;
+    cellCount = static_cast<int16_t>(levelWidth * levelLength);
+    for (int code = 0; code < kCodes; ++code) {
+        codeTable[static_cast<size_t>(code)] = std::move(description->objectTable[static_cast<size_t>(code)]);
+    }
+    liveDynamicCount = 0;
+    buildLevel();
+}
+
+World::~World() {
+    for (int code = 0; code < kCodes; ++code) {
+        releaseCode(code);
+    }
+    for (auto& list : faceLists) {
+        list.clear();
+    }
+    if (services.world == this) {
+        services.world = nullptr;
+    }
+}
+
+int32_t World::cellIndex(int32_t column, int32_t row) const {
+    column = std::clamp<int32_t>(column, 0, std::max<int32_t>(levelWidth - 1, 0));
+    row = std::clamp<int32_t>(row, 0, std::max<int32_t>(levelLength - 1, 0));
+    return column + row * rowStride;
+}
+
+int32_t World::cellIndexAt(int32_t x, int32_t z) const { return cellIndex(x / cellSide, z / cellSide); }
+
+uint8_t* World::layer(int layerNumber) {
+    return layerNumber == Layer::Actor ? actorLayer.data()
+                                       : (layerNumber == Layer::Thing ? thingLayer.data() : floorLayer.data());
+}
+
+const uint8_t* World::layer(int layerNumber) const { return const_cast<World*>(this)->layer(layerNumber); }
+
+GameObject* World::objectAt(int layerNumber, int32_t index) const {
+    return codeTable[layer(layerNumber)[index]].get();
+}
+
+void World::buildLevel() {
+    actorLayer.fill(kSpace);
+    // The first map line of the file becomes the row with the largest z.
+    for (int32_t i = 0; i < levelLength / 2; ++i) {
+        const int32_t mirror = levelLength - 1 - i;
+        for (int32_t j = 0; j < levelWidth; ++j) {
+            std::swap(thingLayer[static_cast<size_t>(j + i * rowStride)],
+                      thingLayer[static_cast<size_t>(j + mirror * rowStride)]);
+            std::swap(floorLayer[static_cast<size_t>(j + i * rowStride)],
+                      floorLayer[static_cast<size_t>(j + mirror * rowStride)]);
+        }
+    }
+
+    const int32_t half = cellSide / 2;
+    for (int32_t i = 0; i < levelLength; ++i) {
+        for (int32_t j = 0; j < levelWidth; ++j) {
+            const auto k = static_cast<size_t>(j + i * rowStride);
+            GameObject* thing = codeTable[thingLayer[k]].get();
+            if (thing == nullptr) {
+                raiseError(services.log, messageText(Msg::TmapObjectNotCreated), static_cast<char>(thingLayer[k]));
+            }
+            if (codeTable[floorLayer[k]] == nullptr) {
+                raiseError(services.log, messageText(Msg::FcmapObjectNotCreated), static_cast<char>(floorLayer[k]));
+            }
+            const GameObject* floor = codeTable[floorLayer[k]].get();
+            const ObjectKind kind = thing->objectKind();
+            if (kind == ObjectKind::Player || kind == ObjectKind::Monster) {
+                if (kind == ObjectKind::Player) {
+                    actorLayer[k] = thing->code;
+                } else {
+                    const auto* monster = static_cast<const MonsterObject*>(thing);
+                    if (monster->hidden == 0) {
+                        actorLayer[k] = thing->code;
+                        if (monster->stationary == 0) {
+                            ++services.state.monsterCount;
+                        }
+                    }
+                }
+                thingLayer[k] = kSpace;
+                thing->placement.x = j * cellSide + half;
+                thing->placement.y = -(thing->height + floor->height);
+                thing->placement.z = i * cellSide + half;
+                if (kind == ObjectKind::Player) {
+                    startPlacement = thing->placement;
+                    startObject = thing;
+                } else {
+                    static_cast<MonsterObject*>(thing)->homePlacement = thing->placement;
+                }
+            }
+            // The floor object is read again: the steps above may have changed the cell.
+            GameObject* cellFloor = codeTable[floorLayer[k]].get();
+            if (cellFloor != nullptr && cellFloor->objectKind() == ObjectKind::Trigger) {
+                cellFloor->placement.x = j * cellSide + half;
+                cellFloor->placement.y = -cellFloor->height;
+                cellFloor->placement.z = i * cellSide + half;
+            }
+        }
+    }
+
+    // Monsters a trigger will spawn count towards the level's total already.
+    for (int code = 0; code < kCodes - 1; ++code) {
+        GameObject* object = codeTable[static_cast<size_t>(code)].get();
+        if (object == nullptr || object->objectKind() != ObjectKind::Trigger) {
+            continue;
+        }
+        for (const char spawn : static_cast<const TriggerObject*>(object)->spawnList) {
+            const GameObject* spawned = codeTable[static_cast<uint8_t>(spawn)].get();
+            if (spawned != nullptr && spawned->objectKind() == ObjectKind::Monster &&
+                static_cast<const MonsterObject*>(spawned)->stationary == 0) {
+                ++services.state.monsterCount;
+            }
+        }
+    }
+
+    viewer = codeTable['M'].get();
+
+    int32_t z = 0;
+    for (int32_t i = 0; i < levelLength; ++i, z += cellSide) {
+        int32_t x = 0;
+        for (int32_t j = 0; j < levelWidth; ++j, x += cellSide) {
+            faceLists[static_cast<size_t>(j + i * rowStride)] = geometryPass(*this, i, j, x, z);
+        }
+    }
+}
+
+int32_t World::allocateCode() {
+    for (int code = 0; code < kCodes; ++code) {
+        auto& entry = codeTable[static_cast<size_t>(code)];
+        if (entry == nullptr) {
+            ++liveDynamicCount;
+            return code;
+        }
+        if (entry->hasFlag(ObjectFlag::Dead)) {
+            entry.reset();
+            ++liveDynamicCount;
+            return code;
+        }
+    }
+    return -1;
+}
+
+void World::releaseCode(int32_t code) { codeTable[static_cast<uint8_t>(code)].reset(); }
+
+void World::placeCode(int32_t code, std::unique_ptr<GameObject> object) {
+    auto& entry = codeTable[static_cast<uint8_t>(code)];
+    // The previous occupant is not destroyed; callers place only into entries that allocateCode emptied.
+    (void)entry.release();
+    entry = std::move(object);
+}
+
+GameObject* World::stepAndLook(Placement& p, int layerNumber, bool usePitch) {
+    const AngleTables& t = services.angles;
+    p.heading = normalizeAngle(p.heading);
+    const int64_t s = p.step;
+    const int32_t h = p.heading;
+    if (!usePitch) {
+        p.x += static_cast<int32_t>((int64_t{t.sine(h)} * s) >> 15);
+        p.z -= static_cast<int32_t>((int64_t{t.cosine(h)} * s) >> 15);
+    } else {
+        p.pitch = normalizeAngle(p.pitch);
+        const int32_t pitch = p.pitch;
+        const int64_t sinCos = (int64_t{t.sine(h)} * t.cosine(pitch)) >> 15;
+        const int64_t cosCos = (int64_t{t.cosine(h)} * t.cosine(pitch)) >> 15;
+        p.x += static_cast<int32_t>((sinCos * s) >> 15);
+        p.z -= static_cast<int32_t>((cosCos * s) >> 15);
+        p.y += static_cast<int32_t>((int64_t{t.sine(pitch)} * s) >> 15);
+    }
+    return objectAt(layerNumber, cellIndexAt(p.x, p.z));
+}
+
+int16_t World::floorUnder(int32_t x, int32_t z, int32_t r) const {
+    const int16_t a = objectAt(Layer::Floor, cellIndexAt(x - r, z - r))->height;
+    const int16_t b = objectAt(Layer::Floor, cellIndexAt(x - r, z + r))->height;
+    const int16_t c = objectAt(Layer::Floor, cellIndexAt(x + r, z - r))->height;
+    return std::max({a, b, c});
+}
+
+int32_t World::canStand(int32_t x, int32_t z, int32_t r, int32_t y, int32_t c) const {
+    const int32_t e = -int32_t{static_cast<int16_t>(y)};
+    const int32_t corners[4][2] = {{x - r, z - r}, {x - r, z + r}, {x + r, z - r}, {x + r, z + r}};
+    for (const auto& corner : corners) {
+        const int32_t index = cellIndexAt(corner[0], corner[1]);
+        const GameObject* actor = objectAt(Layer::Actor, index);
+        const GameObject* floor = objectAt(Layer::Floor, index);
+        const GameObject* thing = objectAt(Layer::Thing, index);
+        const auto fits = [e](const GameObject* o, int32_t room) {
+            return o != nullptr && o->hasFlag(ObjectFlag::Passable) && o->height < e && e <= o->height + room;
+        };
+        if (!fits(actor, kHeadroom) || !fits(floor, 2 * c) || !fits(thing, kHeadroom)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void World::slideMove(int32_t& x, int32_t& z, int32_t tx, int32_t tz, int32_t y, int32_t c, int32_t r) const {
+    r = std::min(r, 255);
+    const int32_t x0 = x;
+    const int32_t z0 = z;
+    const auto centre = [this](int32_t v) { return (v / cellSide) * cellSide + cellSide / 2; };
+    const auto stand = [&](int32_t px, int32_t pz) { return canStand(px, pz, r, y, c) != 0; };
+
+    int32_t gx = 0;
+    if (x0 < tx) {
+        gx = centre(x0);
+        if (gx < x0 || gx > tx) {
+            gx = x0;
+        }
+    } else {
+        gx = centre(tx);
+        if (gx < tx || gx > x0) {
+            gx = tx;
+        }
+    }
+    const int32_t hz = z0 < tz ? centre(z0) : centre(tz);
+    const int32_t rx = x0 > tx ? -r : r;
+    const int32_t rz = z0 > tz ? -r : r;
+    const int32_t snappedX = rx < 0 ? x0 - (x0 % cellSide) + r : x0 - (x0 % cellSide) + cellSide - r - 1;
+    const int32_t snappedZ = rz < 0 ? z0 - (z0 % cellSide) + r : z0 - (z0 % cellSide) + cellSide - r - 1;
+
+    int32_t nx = 0;
+    int32_t nz = 0;
+    if (std::abs(tx - x0) > std::abs(tz - z0)) {
+        if (stand(tx, z0)) {
+            nx = tx;
+            nz = stand(tx, tz) ? tz : snappedZ;
+        } else if (stand(tx, hz)) {
+            nx = tx;
+            nz = hz;
+        } else {
+            nx = snappedX;
+            nz = stand(nx, tz) ? tz : snappedZ;
+        }
+    } else {
+        if (stand(x0, tz)) {
+            nz = tz;
+            nx = stand(tx, tz) ? tx : snappedX;
+        } else if (stand(gx, tz)) {
+            nz = tz;
+            nx = gx;
+        } else {
+            nz = snappedZ;
+            nx = stand(tx, nz) ? tx : snappedX;
+        }
+    }
+    x = nx;
+    z = nz;
+}
+
+void World::walk(Placement& p, bool sideways, int32_t c) const {
+    int32_t h = p.heading + (sideways ? 90 : 0);
+    if (h >= 360) {
+        h -= 360;
+    }
+    if (h < 0) {
+        h += 360;
+    }
+    const AngleTables& t = services.angles;
+    const int32_t tx = p.x + static_cast<int32_t>((int64_t{t.sine(h)} * p.step) >> 15);
+    const int32_t tz = p.z - static_cast<int32_t>((int64_t{t.cosine(h)} * p.step) >> 15);
+    slideMove(p.x, p.z, tx, tz, p.y, c, p.radius);
+}
+
+void World::restoreStart() {
+    if (startObject != nullptr) {
+        startObject->placement = startPlacement;
+    }
+}
+
+}  // namespace ch

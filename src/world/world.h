@@ -83,7 +83,7 @@ public:
     int16_t liveDynamicCount = 0;
     GameObject* viewer = nullptr;
     // One list per cell, each ended by a null entry; the world owns the faces.
-    std::array<std::vector<Face*>, kMapBytes> faceLists;
+    std::array<std::vector<std::unique_ptr<Face>>, kMapBytes> faceLists;
     int32_t rowStride = 0;
     int16_t mapMode = 0;
 

@@ -6,6 +6,7 @@
 
 #include "formats/archive.h"
 #include "graphics/image.h"
+#include "shell/little_endian.h"
 #include "shell/messages.h"
 
 namespace ch::test {
@@ -27,6 +28,21 @@ std::vector<uint8_t> gradientSprite(int16_t width, int16_t height) {
             bytes[at] = static_cast<uint8_t>(p);
             bytes[at + 1] = static_cast<uint8_t>(p >> 8);
         }
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> twoFrameFlic(int16_t side) {
+    std::vector<uint8_t> bytes(12 + 2 * 10, 0);
+    putS16(bytes.data(), 0);      // one direction
+    putS16(bytes.data() + 2, 2);  // frames per direction
+    putS16(bytes.data() + 4, 2);  // frames
+    for (int frame = 0; frame < 2; ++frame) {
+        putS16(bytes.data() + 12 + frame * 10, 100);  // delay
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+        const std::vector<uint8_t> picture = gradientSprite(side, side);
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
     }
     return bytes;
 }

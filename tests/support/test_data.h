@@ -11,6 +11,8 @@ constexpr const char* kTitlePictureName = "\xC7\xC0\xD1\xD2\xC0\xC2\xCA\xC0_\xD1
 
 // A picture in the sprite file layout: a 5-6-5 gradient inside a white frame.
 std::vector<uint8_t> gradientSprite(int16_t width, int16_t height);
+// A flic in the file layout with one direction of two frames, each a gradient picture of side x side.
+std::vector<uint8_t> twoFrameFlic(int16_t side);
 // A grey ramp palette as the archive stores it (8-bit values).
 std::vector<uint8_t> greyPalette();
 // Writes the settings file ("Install" 12, 320 x 240) and, unless withArchive is false, an archive with the

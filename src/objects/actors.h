@@ -1,0 +1,221 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "objects/game_object.h"
+#include "shell/timed_actions.h"
+#include "sound/sound_clip.h"
+
+namespace ch {
+
+class MonsterObject;
+class WeaponObject;
+
+// Readers of the fields of a definition line's tail. Numbers are read as a stream extractor reads them
+// with no base set ("0x" hexadecimal, a leading "0" octal); a field the line lacks reads as 0.
+int16_t readInt16(std::istream& tail);
+int32_t readInt32(std::istream& tail);
+// The size of a tail number whose sign switches a feature on (-32768 counts as 32767).
+int16_t tailMagnitude(int16_t value);
+// A one-character code: the next character that is not white space.
+uint8_t readCode(std::istream& tail);
+// The rest of the line after its single separator, cut to limit characters (a line feed ends it, and the
+// carriage return of a DOS line is dropped).
+std::string readRestOfLine(std::istream& tail, size_t limit);
+
+// The code of an empty map cell.
+constexpr uint8_t kSpaceCode = 32;
+
+// Attribute slots of an actor that the game names.
+namespace Attribute {
+constexpr int16_t Health = 0;
+constexpr int16_t SecondCounter = 1;
+constexpr int16_t MaxHealth = 2;
+constexpr int16_t SecondMax = 3;
+constexpr int16_t Keys = 10;
+constexpr size_t kSlots = 15;
+}  // namespace Attribute
+
+// An object that moves with the actor movement (kind 5): the base of the player and the monsters. An
+// object of this kind by itself is not moved by the level build and ignores act.
+class ActorObject : public GameObject {
+  public:
+    // Radius 238, step 0, command word 0 and the placement's actor mark 3.
+    ActorObject(LevelServices& services, ObjectDefinition& definition);
+
+    // Tail: move speed (int32), heading (int16), turn rate (int16).
+    void readTail(std::istream& tail) override;
+    void act(uint32_t& /*word*/, GameObject* /*actor*/) override {}
+
+    std::array<int16_t, 3> unusedActorFields{};
+    int16_t isPlayer = 0;      // selects the footprint and the climbing limit
+    int16_t bobAmplitude = 0;  // player 20
+    std::array<int16_t, Attribute::kSlots> attributes{};
+    int16_t turnAmount = 0;  // degrees turned this tick
+    int16_t moveAmount = 0;  // distance moved this tick
+    int16_t bobPhase = 1;
+    std::array<int16_t, 2> clearedMoveFields{};
+    int32_t moveRamp = 0;  // 0..250
+    int32_t turnRamp = 0;  // 0..250
+    int16_t rampMark = 1;
+    uint32_t lastMovingCommand = 0;
+    int32_t aimCone = 90;  // degrees; the player 30
+    uint8_t ownCode = 0;   // written into the actor layer where the actor stands
+    uint8_t spaceMark = kSpaceCode;
+    std::array<int16_t, 2> buildFields{};  // written by the level build, not read
+    int16_t weaponHeightOffset = 0;        // the player -100
+};
+
+// The player (kind 1). Registers itself with the services as the level's player and starts its tick.
+class PlayerObject : public ActorObject {
+  public:
+    static constexpr int kWeaponSlots = 10;
+
+    PlayerObject(LevelServices& services, ObjectDefinition& definition);
+    ~PlayerObject() override;
+
+    // Tail: the actor tail, attribute slots 0..10, the first and the hurt sound's names, attribute slots
+    // 12..14; then the status panel shows the health and the ammunition of weapon slot 0.
+    void readTail(std::istream& tail) override;
+
+    // The sounds are named here; their sound objects come from the sound cache once it exists.
+    std::string firstSoundName;
+    std::unique_ptr<SoundClip> firstSound;
+    std::string hurtSoundName;
+    std::unique_ptr<SoundClip> hurtSound;
+    std::array<WeaponObject*, kWeaponSlots> weapons{};  // entry i: the carried weapon of slot i
+    std::array<int16_t, kWeaponSlots> maxAmmo{};
+    std::array<int16_t, kWeaponSlots> ammo{};
+    int16_t currentWeaponSlot = 0;
+    int16_t nextWeaponSlot = 0;
+    std::array<int16_t, 2> unusedPlayerFields{};
+    int16_t livesLeft = 0;
+    int16_t score = 0;
+    int16_t weaponPending = 1;
+    int16_t teleportTargetHeight = 0;
+    GameObject* lastFloorObject = nullptr;  // the floor-layer object under the player at the last tick
+    uint8_t hurtFlag = 0;                   // one-shot, read by the frame tick
+    uint8_t dyingState = 0;                 // 0 alive, 1 dying, 2 dying and continue pressed
+    uint8_t currentTriggerCode = 0;
+    GameObject* teleportTrigger = nullptr;
+    int32_t teleportState = 0;  // 0 none, -1 sinking, 1 sunk, 2 rising
+    int32_t savedHeight = 0;
+
+  private:
+    // The player tick, every 41 ms. The movement and actions it carries out come with the player's
+    // behaviour; until then it only holds its place in the object's action list.
+    void tick() {}
+};
+
+// The animation of a monster's behaviour state: its own action list, flic, sound and frame position.
+class StateAnimation : public TimedActionList {
+  public:
+    explicit StateAnimation(TimedActionScheduler& scheduler);
+    virtual ~StateAnimation() = default;
+
+    // Frame frameIndex (clamped into the direction) of the current direction, kept as the current image;
+    // none without a flic.
+    Image* currentFrame();
+
+    SoundClip* sound = nullptr;  // not owned
+    Flic* flic = nullptr;
+    Image* currentImage = nullptr;
+    int32_t finished = 0;
+    int16_t frameIndex = 0;
+    int16_t direction = 0;  // angle towards the viewer, for directional flics
+};
+
+class MonsterState : public StateAnimation {
+  public:
+    MonsterState(TimedActionScheduler& scheduler, MonsterObject& monster)
+        : StateAnimation(scheduler), owner(monster) {}
+
+    MonsterObject& owner;
+    int32_t done = 0;
+};
+
+class IdleState : public MonsterState {
+  public:
+    using MonsterState::MonsterState;
+};
+
+class ChaseState : public MonsterState {
+  public:
+    using MonsterState::MonsterState;
+
+    int32_t patrol = 0;
+    int32_t patrolTurn = 0;
+    int16_t patrolHeading = 0;
+};
+
+class MeleeState : public MonsterState {
+  public:
+    using MonsterState::MonsterState;
+};
+
+class RangedState : public MonsterState {
+  public:
+    using MonsterState::MonsterState;
+};
+
+class DeathState : public MonsterState {
+  public:
+    using MonsterState::MonsterState;
+};
+
+// A monster (kind 9): an actor driven by a state machine of five states, whose target is the viewer.
+class MonsterObject : public ActorObject {
+  public:
+    static constexpr size_t kTextLimit = 40;
+
+    // Inactive and idle; resets the game's kill count and the projectile jitter.
+    MonsterObject(LevelServices& services, ObjectDefinition& definition);
+
+    // Tail: the actor tail, attack and death flics, attack and death sound names, health (negative:
+    // hidden), sight range, projectile code, volley, pause, walk steps (negative: patrol), drop code,
+    // weapon height offset, fire frame, and the rest of the line as text. The states then get their
+    // resources and the monster shows the idle state's current frame.
+    void readTail(std::istream& tail) override;
+
+    MonsterState* currentState() const { return static_cast<MonsterState*>(state); }
+
+    Placement homePlacement;  // where a trigger brings the monster back; set by the level build
+    int32_t spawnCount = 0;
+    int16_t fireFrame = 0;   // frame of the ranged animation at which the shot leaves
+    int16_t hidden = 0;      // held back by the level build until a trigger spawns it
+    int16_t stationary = 0;  // move speed 0: not counted in the monster count nor the kills
+    uint8_t alerted = 0;
+    Flic* attackFlic = nullptr;
+    Flic* deathFlic = nullptr;
+    // The sounds are named here; their sound objects come from the sound cache once it exists.
+    std::string attackSoundName;
+    std::string deathSoundName;
+    std::unique_ptr<SoundClip> attackSound;
+    std::unique_ptr<SoundClip> deathSound;
+    uint8_t dropCode = 0;  // object left behind at death
+    int16_t walkCounter = 0;
+    int16_t walkSteps = 0;  // ticks between wall checks
+    IdleState idleState;
+    ChaseState chaseState;
+    MeleeState meleeState;
+    RangedState rangedState;
+    MonsterState spareState;  // never entered
+    DeathState deathState;
+    int16_t health = 0;
+    int16_t initialHealth = 0;
+    int16_t volley = 0;  // shots before a pause; 0: no ranged attack
+    int16_t pause = 0;   // seconds
+    int16_t shotsLeft = 0;
+    int32_t pauseTicks = 0;
+    int32_t sightRange = 0;  // world units
+    std::string text;
+    uint8_t projectileCode = 0;
+    int32_t inactive = 1;  // until woken; again once dead
+};
+
+}  // namespace ch
