@@ -25,6 +25,7 @@ static_assert(sizeof(ResourceEntry) >= ResourceEntry::kFileSize);
 constexpr const char* kDamagedArchive = "\nDamaged resource archive %s";
 constexpr const char* kDamagedResource = "\nDamaged resource %s";
 constexpr const char* kNoObject = "\nAttach: no object for resource %s";
+constexpr const char* kWrongForm = "\nResource %s is not a %s";
 constexpr const char* kBadName = "\nWriteArchive: a resource name must be 1 to 255 bytes without NUL: %s";
 constexpr const char* kTooLarge = "\nWriteArchive: the archive outgrows 2 GB at resource %s";
 
@@ -118,6 +119,7 @@ void* ResourceArchive::load(int32_t index, void* buffer) {
     guard.release();
     entry.data = data;
     entry.flags = ResourceEntry::kResident;
+    entry.form = ResidentForm::Raw;
     return data;
 }
 
@@ -134,7 +136,7 @@ void* ResourceArchive::Resident(std::string_view name) const {
     return entry.flags == ResourceEntry::kResident ? entry.data : nullptr;
 }
 
-void ResourceArchive::Attach(std::string_view name, void* object) {
+void ResourceArchive::Attach(std::string_view name, void* object, ResidentForm form) {
     ResourceEntry& entry = entries_[IndexOf(name)];
     // A resident entry always owns a block; a null one would break every later release.
     if (object == nullptr) {
@@ -142,6 +144,23 @@ void ResourceArchive::Attach(std::string_view name, void* object) {
     }
     entry.data = object;
     entry.flags = ResourceEntry::kResident;
+    entry.form = form;
+}
+
+void* ResourceArchive::ResidentAs(std::string_view name, ResidentForm form, const char* what) {
+    ResourceEntry& entry = entries_[IndexOf(name)];
+    if (entry.flags != ResourceEntry::kResident) {
+        return nullptr;
+    }
+    // Handing a block out as something it was not built as would read it with the wrong layout.
+    if (entry.form != form) {
+        raiseError(log_, kWrongForm, entry.name, what);
+    }
+    return entry.data;
+}
+
+void ResourceArchive::SetResidentForm(std::string_view name, ResidentForm form) {
+    entries_[IndexOf(name)].form = form;
 }
 
 void ResourceArchive::releaseAt(int32_t index) {

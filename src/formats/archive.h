@@ -11,6 +11,9 @@
 
 namespace ch {
 
+// What a resident block holds: the entry's bytes as stored, or an object a typed loader built from them.
+enum class ResidentForm : uint8_t { Raw, Palette, Picture, Flic };
+
 // One directory entry of the resource archive: 270 bytes in the file, a native record in memory.
 struct ResourceEntry {
     static constexpr size_t kFileSize = 270;
@@ -22,6 +25,7 @@ struct ResourceEntry {
     int32_t offset = 0;         // absolute offset of the data in the archive file
     uint16_t flags = 0;         // kResident while data holds the entry's block
     void* data = nullptr;       // the resident block (raw bytes or an object built from them)
+    ResidentForm form = ResidentForm::Raw;  // what data holds (memory only)
 };
 
 // The one archive of named resources. Entries are read on first use and stay resident, each as one
@@ -44,7 +48,12 @@ class ResourceArchive {
     // The resident block, or null.
     void* Resident(std::string_view name) const;
     // Makes object (a counted block) the entry's resident data; an earlier block is not freed.
-    void Attach(std::string_view name, void* object);
+    void Attach(std::string_view name, void* object, ResidentForm form = ResidentForm::Raw);
+    // The resident block if it holds the given form, null when the entry is not resident; a block of
+    // another form (a name used once as a picture and once as a flic) raises "\nResource %s is not a %s".
+    void* ResidentAs(std::string_view name, ResidentForm form, const char* what);
+    // Records what the resident block of the entry now holds (a loader that converted it in place).
+    void SetResidentForm(std::string_view name, ResidentForm form);
     // Frees the entry's block; an entry that is not resident raises the freeGame error.
     void Release(std::string_view name);
     // Releases every resident entry, in directory order.

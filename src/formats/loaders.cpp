@@ -22,22 +22,25 @@ ScopedBlock readEntry(ResourceArchive& archive, std::string_view name) {
 }  // namespace
 
 uint8_t* LoadPalette(ResourceArchive& archive, std::string_view name) {
+    const int32_t index = archive.IndexOf(name);
+    const ResourceEntry& entry = archive.entry(index);
     // A resident palette was shifted when it was loaded; shifting it again would darken it.
-    if (void* resident = archive.Resident(name)) {
-        return static_cast<uint8_t*>(resident);
+    if (entry.flags == ResourceEntry::kResident && entry.form != ResidentForm::Raw) {
+        return static_cast<uint8_t*>(archive.ResidentAs(name, ResidentForm::Palette, "palette"));
     }
-    if (archive.entry(archive.IndexOf(name)).size < static_cast<int32_t>(kPaletteBytes)) {
+    if (entry.size < static_cast<int32_t>(kPaletteBytes)) {
         raiseDamaged(archive.log(), DataSource::resource(name));
     }
     auto* palette = static_cast<uint8_t*>(archive.Get(name));
     for (size_t i = 0; i < kPaletteBytes; ++i) {
         palette[i] = static_cast<uint8_t>(palette[i] >> 2);
     }
+    archive.SetResidentForm(name, ResidentForm::Palette);
     return palette;
 }
 
 Image* LoadSprite(ResourceArchive& archive, PixelFormat format, std::string_view name) {
-    if (void* resident = archive.Resident(name)) {
+    if (void* resident = archive.ResidentAs(name, ResidentForm::Picture, "picture")) {
         return static_cast<Image*>(resident);
     }
     Image* image = nullptr;
@@ -45,7 +48,7 @@ Image* LoadSprite(ResourceArchive& archive, PixelFormat format, std::string_view
         const ScopedBlock bytes = readEntry(archive, name);
         image = spriteFromBytes(archive.blocks(), archive.log(), bytes.bytes(), DataSource::resource(name));
     }
-    archive.Attach(name, image);
+    archive.Attach(name, image, ResidentForm::Picture);
     if (format != PixelFormat::Rgb565) {
         ConvertImageTo555(*image);
     }
@@ -53,7 +56,7 @@ Image* LoadSprite(ResourceArchive& archive, PixelFormat format, std::string_view
 }
 
 Flic* LoadFlic(ResourceArchive& archive, PixelFormat format, std::string_view name) {
-    if (void* resident = archive.Resident(name)) {
+    if (void* resident = archive.ResidentAs(name, ResidentForm::Flic, "flic")) {
         return static_cast<Flic*>(resident);
     }
     Flic* flic = nullptr;
@@ -61,7 +64,7 @@ Flic* LoadFlic(ResourceArchive& archive, PixelFormat format, std::string_view na
         const ScopedBlock bytes = readEntry(archive, name);
         flic = flicFromBytes(archive.blocks(), archive.log(), bytes.bytes(), DataSource::resource(name));
     }
-    archive.Attach(name, flic);
+    archive.Attach(name, flic, ResidentForm::Flic);
     if (format != PixelFormat::Rgb565) {
         for (int32_t i = 0; i < flic->frameCount; ++i) {
             ConvertImageTo555(*flic->frames[i].image);

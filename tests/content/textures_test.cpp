@@ -1,1 +1,296 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "content.h"
+#include "formats/flic.h"
+#include "formats/images.h"
+#include "graphics/image.h"
+#include "picture.h"
+#include "shell/little_endian.h"
+#include "shell/memory.h"
+#include "shell/messages.h"
+#include "textures_pictures.h"
+
+namespace ch::content {
+namespace {
+
+// The manifest of the themes, found beside this source tree's tests.
+std::string texturesManifest() {
+    std::string path = __FILE__;
+    for (int up = 0; up < 3; ++up) {
+        path.resize(path.find_last_of('/'));
+    }
+    return path + "/content/textures.txt";
+}
+
+ManifestLine texLine(const std::string& kind, std::map<std::string, std::string> params) {
+    ManifestLine line;
+    line.name = "TEST";
+    line.kind = kind;
+    line.generator = "tex";
+    line.params = std::move(params);
+    line.lineNumber = 7;
+    return line;
+}
+
+const ManifestLine& lineNamed(const std::vector<ManifestLine>& lines, const std::string& name) {
+    const auto it =
+        std::find_if(lines.begin(), lines.end(), [&](const ManifestLine& l) { return l.name == name; });
+    if (it == lines.end()) {
+        throw std::runtime_error("no line " + name);
+    }
+    return *it;
+}
+
+double brightness(const Image& image) {
+    double sum = 0.0;
+    const int count = image.width * image.height;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t p = image.pixels[i];
+        sum += ((p >> 11) & 31) * 2 + ((p >> 5) & 63) + (p & 31) * 2;
+    }
+    return sum / count;
+}
+
+// How unlike two columns (or, transposed, two rows) of a picture are: mean channel difference.
+double columnDifference(const Picture& p, int a, int b, bool rows) {
+    const int length = rows ? p.width() : p.height();
+    double sum = 0.0;
+    for (int i = 0; i < length; ++i) {
+        const uint32_t x = rows ? p.at(i, a) : p.at(a, i);
+        const uint32_t y = rows ? p.at(i, b) : p.at(b, i);
+        for (int shift = 0; shift < 24; shift += 8) {
+            sum += std::abs(static_cast<int>((x >> shift) & 0xFF) - static_cast<int>((y >> shift) & 0xFF));
+        }
+    }
+    return sum / length;
+}
+
+// A picture tiles when the step from its last column to its first (and last row to first) is no larger than
+// the largest step between neighbours inside it.
+bool tiles(const Picture& p) {
+    for (const bool rows : {false, true}) {
+        const int n = rows ? p.height() : p.width();
+        double inside = 0.0;
+        for (int i = 0; i + 1 < n; ++i) {
+            inside = std::max(inside, columnDifference(p, i, i + 1, rows));
+        }
+        if (columnDifference(p, n - 1, 0, rows) > inside) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(TextureManifest, EveryEntryLoadsThroughTheGameLoadersAtBothSizes) {
+    const std::vector<ManifestLine> lines = readManifest(texturesManifest());
+    std::set<std::string> names;
+    for (const ManifestLine& line : lines) {
+        names.insert(line.name);
+    }
+    // The names levels rely on.
+    for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
+        for (const std::string entry : {"_WALL1", "_WALL2", "_FLOOR", "_CEIL", "_STEP", "_PAL", "_LIGHT"}) {
+            EXPECT_EQ(names.count(theme + entry), 1u) << theme + entry;
+        }
+    }
+    for (const std::string name :
+         {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA\x33", "\xCA\xCF\xCE\xCB\x33", "KSTE2", "DOOR1", "DOOR_YELLOW",
+          "DOOR_BLUE", "DOOR_GREEN", "PANEL1", "GRATING", "LAVA", "ACID"}) {
+        EXPECT_EQ(names.count(name), 1u) << name;
+    }
+
+    for (const int size : {64, 128}) {
+        BuildOptions options;
+        options.textureSize = size;
+        const ArchiveContent archive = buildArchive(lines, options);
+        const ErrorLog log;
+        BlockAllocator blocks(log);
+        for (const ArchiveContent::Entry& entry : archive.entries()) {
+            SCOPED_TRACE(entry.name + " at " + std::to_string(size));
+            const ManifestLine& line = lineNamed(lines, entry.name);
+            const std::span<const uint8_t> bytes(entry.bytes);
+            if (line.kind == "palette") {
+                EXPECT_EQ(bytes.size(), 768u);
+                continue;
+            }
+            if (line.kind == "light") {
+                EXPECT_FALSE(bytes.empty());
+                continue;
+            }
+            const std::string surface = line.text("surface");
+            if (line.kind == "flic") {
+                Flic* flic = flicFromBytes(blocks, log, bytes, DataSource::resource(entry.name));
+                EXPECT_EQ(flic->degreesPerDirection, 0);
+                EXPECT_EQ(flic->framesPerDirection, 2);
+                ASSERT_EQ(flic->frameCount, 2);
+                for (int f = 0; f < 2; ++f) {
+                    EXPECT_EQ(flic->frames[f].image->width, size);
+                    EXPECT_EQ(flic->frames[f].image->height, size);
+                }
+                // The second orientation is about an eighth darker.
+                const double ratio = brightness(*flic->frames[1].image) / brightness(*flic->frames[0].image);
+                EXPECT_GT(ratio, 0.83);
+                EXPECT_LT(ratio, 0.9);
+                // The stored frames carry flags 0 (the loader marks every frame see-through on its own).
+                const size_t firstFrame = Flic::kFileHeaderSize + 2 * FlicFrame::kFileSize;
+                EXPECT_EQ(getU16(bytes.data() + firstFrame + 4), 0);
+                blocks.freeGame(flic);
+                continue;
+            }
+            ASSERT_EQ(line.kind, "sprite");
+            Image* image = spriteFromBytes(blocks, log, bytes, DataSource::resource(entry.name));
+            const bool tall = surface == "door" || surface == "panel" || surface == "grating";
+            EXPECT_EQ(image->width, size);
+            EXPECT_EQ(image->height, tall ? size + size / 8 : size);
+            EXPECT_EQ(image->flags, surface == "grating" ? kImageTransparent : 0);
+            const uint16_t* begin = image->pixels;
+            const uint16_t* end = begin + image->width * image->height;
+            const auto zeros = std::count(begin, end, uint16_t{0});
+            if (surface == "grating") {
+                // Holes and bars both.
+                EXPECT_GT(zeros, image->width * image->height / 4);
+                EXPECT_LT(zeros, image->width * image->height * 3 / 4);
+            } else {
+                // Doors and the panel are also drawn see-through while they slide: no hole may show.
+                EXPECT_EQ(zeros, 0);
+            }
+            FreeImage(blocks, image);
+        }
+        EXPECT_EQ(blocks.liveBlocks(), 0);
+    }
+}
+
+TEST(TextureStorage, WallsAreStoredAColumnPerRowAndTheRestRowByRow) {
+    const ErrorLog log;
+    BlockAllocator blocks(log);
+    constexpr int kSize = 128;
+
+    const TexturePictures wall = makeTexturePictures(
+        texLine("flic", {{"theme", "stone"}, {"surface", "wall"}, {"variant", "2"}}), kSize);
+    ASSERT_EQ(wall.frames.size(), 2u);
+    const std::vector<uint8_t> wallBytes = encodeTexturePictures(wall);
+    Flic* flic = flicFromBytes(blocks, log, wallBytes, DataSource::resource("TEST"));
+    for (int f = 0; f < 2; ++f) {
+        const Picture& source = wall.frames[static_cast<size_t>(f)];
+        const Image& image = *flic->frames[f].image;
+        int mismatches = 0;
+        // The wall drawer reads texture column U, height V at pixels[U * S + V mod S].
+        for (int u = 0; u < kSize; ++u) {
+            for (int v = 0; v < kSize; ++v) {
+                mismatches += image.pixels[u * kSize + (v + kSize) % kSize] != packPixel(source.at(u, v));
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "frame " << f;
+    }
+    blocks.freeGame(flic);
+    const size_t firstFrame = Flic::kFileHeaderSize + 2 * FlicFrame::kFileSize;
+    const Picture back = decodeSprite(std::span(wallBytes).subspan(firstFrame), true);
+    EXPECT_EQ(back.pixels().size(), wall.frames[0].pixels().size());
+    int differing = 0;
+    for (size_t i = 0; i < back.pixels().size(); ++i) {
+        differing += back.pixels()[i] != unpackPixel(packPixel(wall.frames[0].pixels()[i]));
+    }
+    EXPECT_EQ(differing, 0);
+
+    const TexturePictures door =
+        makeTexturePictures(texLine("sprite", {{"surface", "door"}, {"key", "blue"}}), kSize);
+    Image* image = spriteFromBytes(blocks, log, encodeTexturePictures(door), DataSource::resource("TEST"));
+    const Picture& source = door.frames[0];
+    int mismatches = 0;
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            mismatches += image->pixels[y * source.width() + x] != packPixel(source.at(x, y));
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    FreeImage(blocks, image);
+}
+
+TEST(TextureTiling, SurfacesTileWithoutASeamAtBothSizes) {
+    const std::vector<ManifestLine> lines = readManifest(texturesManifest());
+    // One surface per theme whose look is mostly noise, and the liquids the game scrolls with wrap-around.
+    for (const std::string name :
+         {"STONE_FLOOR", "METAL_WALL1", "WOOD_FLOOR", "LAVA", "ACID", "\xCA\xCF\xCE\xCB\x33"}) {
+        for (const int size : {64, 128}) {
+            const Picture p = makeTexturePictures(lineNamed(lines, name), size).frames[0];
+            EXPECT_TRUE(tiles(p)) << name << " at " << size;
+        }
+    }
+}
+
+TEST(TextureTiling, TheSeamCheckRejectsAPictureThatDoesNotWrap) {
+    // A 64 x 64 corner of a 128 x 128 texture: its opposite edges come from unrelated places.
+    const std::vector<ManifestLine> lines = readManifest(texturesManifest());
+    for (const std::string name : {"STONE_FLOOR", "ACID"}) {
+        const Picture big = makeTexturePictures(lineNamed(lines, name), 128).frames[0];
+        Picture corner(64, 64);
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                corner.at(x, y) = big.at(x, y);
+            }
+        }
+        EXPECT_TRUE(tiles(big)) << name;
+        EXPECT_FALSE(tiles(corner)) << name;
+    }
+}
+
+TEST(TextureGenerator, TheSameLineGivesTheSameBytes) {
+    const std::vector<ManifestLine> lines = {
+        texLine("flic", {{"theme", "wood"}, {"surface", "wall"}, {"variant", "2"}}),
+        texLine("sprite", {{"theme", "metal"}, {"surface", "floor"}}),
+        texLine("sprite", {{"surface", "door"}, {"key", "yellow"}}),
+        texLine("sprite", {{"surface", "grating"}}),
+        texLine("sprite", {{"surface", "lava"}}),
+    };
+    for (const ManifestLine& line : lines) {
+        const std::vector<uint8_t> first = encodeTexturePictures(makeTexturePictures(line, 64));
+        EXPECT_EQ(first, encodeTexturePictures(makeTexturePictures(line, 64))) << line.params.at("surface");
+        // Another seed is another layout of the same look.
+        ManifestLine reseeded = line;
+        reseeded.params["seed"] = "12345";
+        EXPECT_NE(first, encodeTexturePictures(makeTexturePictures(reseeded, 64)))
+            << line.params.at("surface");
+    }
+}
+
+TEST(TextureGenerator, MistakesInTheManifestNameTheLineAndTheReason) {
+    struct Case {
+        ManifestLine line;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {texLine("flic", {{"theme", "marble"}, {"surface", "wall"}}), "unknown theme 'marble'"},
+        {texLine("sprite", {{"theme", "stone"}, {"surface", "roof"}}), "unknown surface 'roof'"},
+        {texLine("flic", {{"theme", "stone"}, {"surface", "roof"}}), "unknown surface 'roof'"},
+        {texLine("sprite", {{"theme", "stone"}, {"surface", "wall"}}), "made as a flic"},
+        {texLine("flic", {{"theme", "stone"}, {"surface", "floor"}}), "made as a sprite"},
+        {texLine("flic", {{"theme", "stone"}, {"surface", "wall"}, {"variant", "3"}}), "variant"},
+        {texLine("flic", {{"theme", "metal"}, {"surface", "step"}, {"tone", "neutral"}}), "neutral"},
+        {texLine("sprite", {{"surface", "door"}, {"key", "red"}}), "key colour 'red'"},
+        {texLine("sprite", {{"theme", "wood"}}), "surface"},
+        {texLine("flic", {{"theme", "wood"}, {"surface", "wall"}, {"variant", "two"}}), "variant"},
+    };
+    for (const Case& c : cases) {
+        try {
+            makeTexturePictures(c.line, 64);
+            ADD_FAILURE() << "accepted a line that should fail with " << c.reason;
+        } catch (const ContentError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("manifest line 7"), std::string::npos) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
+    EXPECT_THROW(makeTexturePictures(texLine("sprite", {{"surface", "lava"}}), 96), ContentError);
+}
+
+}  // namespace
+}  // namespace ch::content

@@ -720,4 +720,21 @@ TEST_F(LoaderTest, SpriteIsConvertedOnceAndStaysResident) {
     EXPECT_EQ(blocks.liveBlocks(), live);
 }
 
+TEST_F(LoaderTest, ANameUsedAsTwoKindsOfResourceIsRefused) {
+    const std::string sprite = spriteFile(2, 2, 0, 8, {1, 2, 3, 4});
+    ch::WriteArchive(log, archivePath, {{"S", {sprite.begin(), sprite.end()}}, {"P", std::vector<uint8_t>(768, 4)}});
+    ch::ResourceArchive archive(blocks, log, archivePath);
+    ch::LoadSprite(archive, PixelFormat::Rgb565, "S");
+    // A picture must never be read as a flic or a palette, whatever a hand-made level file asks for.
+    expectError([&] { ch::LoadFlic(archive, PixelFormat::Rgb565, "S"); }, "\nResource S is not a flic");
+    expectError([&] { ch::LoadPalette(archive, "S"); }, "\nResource S is not a palette");
+    ch::LoadPalette(archive, "P");
+    expectError([&] { ch::LoadSprite(archive, PixelFormat::Rgb565, "P"); }, "\nResource P is not a picture");
+    // Raw bytes fetched first are still made into the palette.
+    archive.ReleaseAll();
+    archive.Get("P");
+    EXPECT_EQ(ch::LoadPalette(archive, "P")[0], 1);
+    archive.ReleaseAll();
+}
+
 }  // namespace

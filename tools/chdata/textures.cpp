@@ -1,5 +1,1153 @@
-// placeholder
+// Theme textures: walls, floors, ceilings and step risers of the stone keep, the metal works and the wooden
+// hall, and the shared doors, wall panel, grating and hazard liquids. Shapes are measured in texture widths
+// and every noise lattice wraps, so each picture tiles and looks the same at 64 and at 128 pixels.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "content.h"
+#include "graphics/image.h"
+#include "noise.h"
+#include "textures_pictures.h"
+
 namespace ch::content {
-void registerTextureGenerators(GeneratorRegistry&) {}
+
+namespace {
+
+using noise::cellular;
+using noise::fbm;
+using noise::fract;
+using noise::gradient;
+using noise::smoothstep;
+using noise::unit;
+using noise::value;
+using noise::wrapIndex;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- Colours and the shading of a relief ----
+
+struct Rgb {
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+};
+
+constexpr Rgb hex(uint32_t c) {
+    return {static_cast<double>((c >> 16) & 0xFF), static_cast<double>((c >> 8) & 0xFF),
+            static_cast<double>(c & 0xFF)};
+}
+Rgb operator+(Rgb a, Rgb b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+Rgb operator*(Rgb a, Rgb b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b};
+}
+Rgb operator*(Rgb a, double k) {
+    return {a.r * k, a.g * k, a.b * k};
+}
+Rgb mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+// What one sample of a texture is: its colour, its height (in texture widths), light of its own, and how
+// shiny and how present it is.
+struct Texel {
+    Rgb albedo;
+    double height = 0.0;
+    Rgb glow;
+    double shine = 0.0;
+    bool solid = true;
+};
+
+using TexelFunction = std::function<Texel(double u, double v)>;
+
+// Samples u across the width and v down the height, both in texture widths, at twice the resolution; lights
+// the relief from the upper left and averages each 2 x 2 block. A picture that tiles takes its relief
+// neighbours across the opposite edge.
+Picture render(int width, int height, bool tiles, const TexelFunction& texel) {
+    constexpr int kFine = 2;
+    const int fw = width * kFine;
+    const int fh = height * kFine;
+    std::vector<Texel> fine(static_cast<size_t>(fw) * fh);
+    for (int y = 0; y < fh; ++y) {
+        for (int x = 0; x < fw; ++x) {
+            fine[static_cast<size_t>(y) * fw + x] = texel((x + 0.5) / fw, (y + 0.5) / fw);
+        }
+    }
+    const auto heightAt = [&](int x, int y) {
+        if (tiles) {
+            x = wrapIndex(x, fw);
+            y = wrapIndex(y, fh);
+        } else {
+            x = std::clamp(x, 0, fw - 1);
+            y = std::clamp(y, 0, fh - 1);
+        }
+        return fine[static_cast<size_t>(y) * fw + x].height;
+    };
+    const double lx = -0.55;
+    const double ly = -0.75;
+    const double lz = 0.85;
+    const double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+    const double hx0 = lx / ll;
+    const double hy0 = ly / ll;
+    const double hz0 = lz / ll + 1.0;
+    const double hl = std::sqrt(hx0 * hx0 + hy0 * hy0 + hz0 * hz0);
+    const double flatSpecular = std::pow(hz0 / hl, 24.0);
+    const double ambient = 0.45;
+    const double flat = ambient + (1.0 - ambient) * lz / ll;
+    std::vector<Rgb> lit(fine.size());
+    for (int y = 0; y < fh; ++y) {
+        for (int x = 0; x < fw; ++x) {
+            const Texel& t = fine[static_cast<size_t>(y) * fw + x];
+            const double gx = (heightAt(x + 1, y) - heightAt(x - 1, y)) * fw / 2.0;
+            const double gy = (heightAt(x, y + 1) - heightAt(x, y - 1)) * fw / 2.0;
+            const double nl = std::sqrt(gx * gx + gy * gy + 1.0);
+            const double nx = -gx / nl;
+            const double ny = -gy / nl;
+            const double nz = 1.0 / nl;
+            const double diffuse = std::max(0.0, (nx * lx + ny * ly + nz * lz) / ll);
+            const double light = (ambient + (1.0 - ambient) * diffuse) / flat;
+            const double specular =
+                t.shine * std::max(0.0, std::pow(std::max(0.0, (nx * hx0 + ny * hy0 + nz * hz0) / hl), 24.0) -
+                                            flatSpecular);
+            lit[static_cast<size_t>(y) * fw + x] = t.albedo * light + Rgb{255, 250, 240} * specular + t.glow;
+        }
+    }
+    Picture picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgb sum;
+            int solid = 0;
+            for (int j = 0; j < kFine; ++j) {
+                for (int i = 0; i < kFine; ++i) {
+                    const size_t at = static_cast<size_t>(y * kFine + j) * fw + x * kFine + i;
+                    if (fine[at].solid) {
+                        sum = sum + lit[at];
+                        ++solid;
+                    }
+                }
+            }
+            if (solid * 2 < kFine * kFine) {
+                picture.at(x, y) = 0;
+                continue;
+            }
+            const Rgb c = sum * (1.0 / solid);
+            picture.at(x, y) = argb(static_cast<int>(std::lround(c.r)), static_cast<int>(std::lround(c.g)),
+                                    static_cast<int>(std::lround(c.b)));
+        }
+    }
+    return picture;
+}
+
+Picture darker(const Picture& source, double factor) {
+    Picture result = source;
+    for (uint32_t& p : result.pixels()) {
+        const auto channel = [&](int shift) {
+            return static_cast<int>(std::lround(((p >> shift) & 0xFF) * factor));
+        };
+        p = argb(channel(16), channel(8), channel(0), static_cast<int>(p >> 24));
+    }
+    return result;
+}
+
+// A rounded bump of the given radius: 1 at its centre, 0 at its rim and beyond.
+double dome(double distance, double radius) {
+    const double t = distance / radius;
+    return t >= 1.0 ? 0.0 : std::sqrt(1.0 - t * t);
+}
+
+// ---- Courses of cut stone ----
+
+struct Courses {
+    int rows = 4;
+    int perRow = 2;
+    bool varied = false;  // some courses hold one block more, so the bond looks less regular
+    uint32_t seed = 0;
+};
+
+struct BlockHit {
+    double edge = 0.0;  // distance to the nearest joint, in texture widths
+    int row = 0;
+    int col = 0;
+    double fu = 0.0;  // place inside the block, 0..1
+    double fv = 0.0;
+};
+
+// Running bond: every course moves its joints by about half a block, with a little play.
+BlockHit blockAt(const Courses& c, double u, double v) {
+    const double y = v * c.rows;
+    const double fy = std::floor(y);
+    const int row = wrapIndex(static_cast<int>(fy), c.rows);
+    const int perRow = c.perRow + (c.varied && unit(row, 1, c.seed) < 0.5 ? 1 : 0);
+    const double shift = (row % 2) * 0.5 + (unit(row, 0, c.seed) - 0.5) * 0.3;
+    const double x = u * perRow + shift;
+    const double fx = std::floor(x);
+    BlockHit hit;
+    hit.row = row;
+    hit.col = wrapIndex(static_cast<int>(fx), perRow);
+    hit.fu = x - fx;
+    hit.fv = y - fy;
+    hit.edge = std::min(std::min(hit.fu, 1.0 - hit.fu) / perRow, std::min(hit.fv, 1.0 - hit.fv) / c.rows);
+    return hit;
+}
+
+struct StoneColours {
+    Rgb light;
+    Rgb dark;
+    Rgb mortar;
+};
+
+StoneColours stoneColours(bool neutral) {
+    if (neutral) {
+        return {hex(0x8C8983), hex(0x6E6C68), hex(0x45433F)};
+    }
+    return {hex(0x928673), hex(0x75695A), hex(0x4A4034)};
+}
+
+struct StoneStyle {
+    Courses courses;
+    StoneColours colours;
+    double mortar = 0.010;  // half the joint width
+    double bevel = 0.020;
+    double moss = 0.0;
+    double soot = 0.0;
+    double brightness = 1.0;
+    double wornTop = 0.0;  // the upper edge of each block worn pale, as on a step
+    uint32_t seed = 0;
+};
+
+Rgb mossColour(double u, double v, uint32_t seed) {
+    const double n = fbm(u, v, 16, 16, 3, seed);
+    return mix(hex(0x2C3316), hex(0x5E6E2A), n) * (0.75 + 0.35 * value(u, v, 64, 64, seed + 1));
+}
+
+// The part every stone surface shares: grain, per-stone tone, joints, moss and soot.
+Texel stoneSurface(const StoneStyle& s, double u, double v, double edge, int stoneId, double pillow,
+                   double lowerness) {
+    const uint32_t seed = s.seed;
+    const double chip = (fbm(u, v, 12, 12, 3, seed + 3) - 0.5) * 0.012;
+    const double e = edge + std::min(0.0, chip);
+    const double stone = smoothstep(s.mortar - 0.002, s.mortar + 0.002, e);
+    const double grain = fbm(u, v, 6, 6, 5, seed + 4);
+    const double speck = value(u, v, 40, 40, seed + 5);
+    const double tone = unit(stoneId, 7, seed);
+    Rgb rock = mix(s.colours.dark, s.colours.light, tone) * (0.92 + 0.16 * unit(stoneId, 8, seed));
+    rock = rock * (0.8 + 0.36 * grain) * (0.9 + 0.14 * speck);
+    rock = rock * (0.8 + 0.2 * smoothstep(s.mortar, s.mortar + 0.03, e));
+    if (s.wornTop > 0.0) {
+        rock = mix(rock, rock * 1.35, s.wornTop * smoothstep(0.25, 0.0, 1.0 - lowerness) * stone);
+    }
+    const Rgb mortar = s.colours.mortar * (0.75 + 0.4 * fbm(u, v, 32, 32, 2, seed + 9));
+    Texel t;
+    t.albedo = mix(mortar, rock, stone);
+    t.height = stone * (0.012 * smoothstep(s.mortar, s.mortar + s.bevel, e) + 0.004 * (1.0 - pillow) +
+                        0.004 * grain) +
+               0.001 * speck;
+    if (s.moss > 0.0) {
+        // Moss grows out of the joints and along the lower edges of the blocks, where water stays.
+        const double growth = fbm(u, v, 5, 5, 5, seed + 20) + 0.25 * (1.0 - stone) + 0.1 * lowerness;
+        const double m = s.moss * smoothstep(0.62, 0.72, growth);
+        t.albedo = mix(t.albedo, mossColour(u, v, seed + 21), m);
+        t.height += m * 0.003;
+        // Damp runs down the wall in long, thin streaks.
+        const double wet = smoothstep(0.6, 0.85, fbm(u, v, 24, 3, 3, seed + 22));
+        t.albedo = mix(t.albedo, t.albedo * Rgb{0.7, 0.72, 0.6}, s.moss * wet);
+    }
+    if (s.soot > 0.0) {
+        t.albedo = t.albedo * (1.0 - s.soot * smoothstep(0.3, 0.8, fbm(u, v, 6, 6, 4, seed + 30)));
+    }
+    t.albedo = t.albedo * s.brightness;
+    return t;
+}
+
+Texel stoneBlocks(const StoneStyle& s, double u, double v) {
+    // The joints wander a little, so the blocks look cut by hand.
+    const double wu = u + 0.008 * (fbm(u, v, 8, 8, 2, s.seed + 1) - 0.5);
+    const double wv = v + 0.008 * (fbm(u, v, 8, 8, 2, s.seed + 2) - 0.5);
+    const BlockHit b = blockAt(s.courses, wu, wv);
+    const double pillow = ((2 * b.fu - 1) * (2 * b.fu - 1) + (2 * b.fv - 1) * (2 * b.fv - 1)) * 0.5;
+    return stoneSurface(s, u, v, b.edge, b.row * 64 + b.col, pillow, b.fv);
+}
+
+// Irregular flagstones: the regions of a jittered grid, each tilted a little.
+Texel flagstones(const StoneStyle& s, double u, double v, int period) {
+    const double wu = u + 0.01 * (fbm(u, v, 8, 8, 2, s.seed + 1) - 0.5);
+    const double wv = v + 0.01 * (fbm(u, v, 8, 8, 2, s.seed + 2) - 0.5);
+    const noise::CellHit c = cellular(wu, wv, period, 0.9, s.seed + 40);
+    const double size = 0.5 / period;
+    const double pillow = std::min(1.0, (c.dx * c.dx + c.dy * c.dy) / (size * size));
+    Texel t = stoneSurface(s, u, v, c.edge, c.id, pillow, 0.5);
+    const double tiltX = (unit(c.id, 1, s.seed) - 0.5) * 0.06;
+    const double tiltY = (unit(c.id, 2, s.seed) - 0.5) * 0.06;
+    t.height += smoothstep(s.mortar, s.mortar + s.bevel, c.edge) * (c.dx * tiltX + c.dy * tiltY);
+    // A few hairline cracks.
+    const double crack = std::abs(gradient(u, v, 6, 6, s.seed + 41) - 0.5);
+    const double cracked = smoothstep(0.012, 0.0, crack) * smoothstep(s.mortar, s.mortar + 0.02, c.edge) *
+                           smoothstep(0.6, 0.7, fbm(u, v, 3, 3, 2, s.seed + 42));
+    t.albedo = t.albedo * (1.0 - 0.45 * cracked);
+    t.height -= 0.002 * cracked;
+    return t;
+}
+
+// ---- Steel plates ----
+
+Rgb steelColour(double u, double v, int plate, uint32_t seed) {
+    const double tone = unit(plate, 3, seed);
+    Rgb steel = mix(hex(0x5E6770), hex(0x7E8893), tone);
+    // Brushed: fine streaks along the plate.
+    const double brushed = value(u, v, 3, 96, seed + 1) * 0.6 + value(u, v, 6, 160, seed + 2) * 0.4;
+    steel = steel * (0.86 + 0.2 * brushed) * (0.85 + 0.25 * fbm(u, v, 4, 4, 4, seed + 3));
+    return steel;
+}
+
+Rgb rustColour(double u, double v, uint32_t seed) {
+    const double n = fbm(u, v, 16, 16, 3, seed);
+    return mix(hex(0x5A2A14), hex(0xA85A28), n) * (0.85 + 0.3 * value(u, v, 64, 64, seed + 1));
+}
+
+// Rivets of a plate of w by h texture widths, perEdge + 1 along each edge, set in from it: calls visit(x, y)
+// for each.
+template <typename Visit>
+void forEachRivet(double w, double h, double inset, int perEdge, Visit visit) {
+    for (int k = 0; k <= perEdge; ++k) {
+        const double x = inset + (w - 2 * inset) * k / perEdge;
+        visit(x, inset);
+        visit(x, h - inset);
+        if (k > 0 && k < perEdge) {
+            const double y = inset + (h - 2 * inset) * k / perEdge;
+            visit(inset, y);
+            visit(w - inset, y);
+        }
+    }
+}
+
+struct PlateStyle {
+    int across = 2;
+    int down = 2;
+    double rust = 0.5;
+    double brightness = 1.0;
+    uint32_t seed = 0;
+};
+
+struct PlateHit {
+    Texel texel;
+    double lx = 0.0;  // place on the plate, texture widths
+    double ly = 0.0;
+    int plate = 0;
+};
+
+PlateHit steelPlates(const PlateStyle& s, double u, double v) {
+    const double pw = 1.0 / s.across;
+    const double ph = 1.0 / s.down;
+    const double px = u * s.across;
+    const double py = v * s.down;
+    const int plate = wrapIndex(static_cast<int>(std::floor(px)), s.across) +
+                      8 * wrapIndex(static_cast<int>(std::floor(py)), s.down);
+    const double lx = fract(px) * pw;
+    const double ly = fract(py) * ph;
+    const double edge = std::min(std::min(lx, pw - lx), std::min(ly, ph - ly));
+    const double seam = 0.006;
+    const double face = smoothstep(seam - 0.002, seam + 0.002, edge);
+    PlateHit hit;
+    hit.lx = lx;
+    hit.ly = ly;
+    hit.plate = plate;
+    Texel& t = hit.texel;
+    t.albedo = steelColour(u, v, plate, s.seed);
+    t.shine = 0.35;
+    t.height = face * (0.006 + 0.006 * smoothstep(seam, seam + 0.012, edge));
+    const double rivetRadius = 0.02;
+    double rivet = 0.0;
+    double streak = 0.0;
+    int index = 0;
+    forEachRivet(pw, ph, 0.04, 4, [&](double rx, double ry) {
+        const double dx = lx - rx;
+        const double dy = ly - ry;
+        rivet = std::max(rivet, dome(std::sqrt(dx * dx + dy * dy), rivetRadius));
+        // Rust runs down from some rivets.
+        if (dy > 0.0 && std::abs(dx) < rivetRadius) {
+            const double strength = unit(plate * 64 + index, 5, s.seed);
+            streak = std::max(streak, strength * std::exp(-dy / 0.07) * (1.0 - std::abs(dx) / rivetRadius));
+        }
+        ++index;
+    });
+    t.height += 0.008 * rivet;
+    t.albedo = mix(t.albedo, t.albedo * 1.15, rivet);
+    const double rustMask = smoothstep(0.62, 0.78, fbm(u, v, 4, 4, 5, s.seed + 10) + 0.2 * (1.0 - face)) +
+                            smoothstep(0.2, 0.6, streak);
+    const double rust = std::min(1.0, s.rust * rustMask);
+    t.albedo = mix(t.albedo, rustColour(u, v, s.seed + 11), rust);
+    t.shine *= 1.0 - rust;
+    t.height += rust * 0.0015 * value(u, v, 48, 48, s.seed + 12);
+    t.albedo = mix(hex(0x121416), t.albedo, 0.25 + 0.75 * face) * s.brightness;
+    return hit;
+}
+
+// Yellow and black stripes at 45 degrees, six pairs per texture width, worn where the steel shows through.
+Rgb hazardStripes(double u, double v, Rgb under, uint32_t seed, double& paint) {
+    const double stripe = fract((u + v) * 6.0);
+    const double yellow = smoothstep(0.02, 0.06, stripe) * smoothstep(0.52, 0.48, stripe);
+    const Rgb painted = mix(hex(0x24221E), hex(0xE0AE1C), yellow) * (0.88 + 0.18 * fbm(u, v, 8, 8, 3, seed));
+    const double wear = smoothstep(0.72, 0.8, fbm(u, v, 6, 6, 5, seed + 1));
+    paint = 1.0 - wear;
+    return mix(painted, under, wear);
+}
+
+// Raised diamond plate: elongated bumps in alternating directions on an 8 by 8 grid.
+Texel diamondPlate(double u, double v, uint32_t seed) {
+    constexpr int kGrid = 8;
+    const double gx = u * kGrid;
+    const double gy = v * kGrid;
+    const int cx = static_cast<int>(std::floor(gx));
+    const int cy = static_cast<int>(std::floor(gy));
+    const double x = fract(gx) - 0.5;
+    const double y = fract(gy) - 0.5;
+    const double sign = ((cx + cy) & 1) != 0 ? 1.0 : -1.0;
+    const double a = (x + sign * y) * 0.7071;
+    const double b = (x - sign * y) * 0.7071;
+    const double bump = dome(std::sqrt(a * a / (0.36 * 0.36) + b * b / (0.09 * 0.09)), 1.0);
+    Texel t;
+    const Rgb steel = hex(0x5F6770) * (0.82 + 0.3 * fbm(u, v, 4, 4, 5, seed));
+    t.albedo = mix(steel, hex(0x9AA3AC), bump * 0.55);
+    t.height = 0.006 * bump;
+    t.shine = 0.45;
+    // Grime gathers between the bumps.
+    const double grime = smoothstep(0.45, 0.75, fbm(u, v, 4, 4, 4, seed + 1));
+    t.albedo = t.albedo * (1.0 - 0.35 * grime * (1.0 - bump));
+    // The floor plate's own seam along the tile edge, with bolts at the corners and the middles.
+    const double edge = std::min(std::min(u, 1.0 - u), std::min(v, 1.0 - v));
+    const double seam = smoothstep(0.004, 0.008, edge);
+    t.albedo = mix(hex(0x15171A), t.albedo, seam);
+    t.height *= seam;
+    double bolt = 0.0;
+    for (const double bx : {0.0, 0.5, 1.0}) {
+        for (const double by : {0.0, 0.5, 1.0}) {
+            if (bx == 0.5 && by == 0.5) {
+                continue;
+            }
+            const double px = std::clamp(bx, 0.035, 0.965);
+            const double py = std::clamp(by, 0.035, 0.965);
+            bolt = std::max(bolt, dome(std::hypot(u - px, v - py), 0.022));
+        }
+    }
+    t.albedo = mix(t.albedo, hex(0x8C949C), bolt > 0.0 ? 0.8 : 0.0);
+    t.height += 0.005 * bolt;
+    return t;
+}
+
+// ---- Boards ----
+
+struct Boards {
+    int count = 4;         // boards across one texture width
+    bool vertical = true;  // boards run down the texture (walls) or across it (floors)
+    int joints = 1;        // butt joints per board and texture
+    bool nails = true;
+    Rgb light = hex(0x9C6A3E);
+    Rgb dark = hex(0x5C3A1E);
+    double gap = 0.006;
+    uint32_t seed = 0;
+};
+
+Texel board(const Boards& s, double u, double v) {
+    const double across = s.vertical ? u : v;
+    const double along = s.vertical ? v : u;
+    const double a = across * s.count;
+    const int index = wrapIndex(static_cast<int>(std::floor(a)), s.count);
+    const double la = fract(a);
+    // The board's joints, in order along it; the piece between two of them is one plank.
+    std::array<double, 2> joints{};
+    for (int j = 0; j < s.joints; ++j) {
+        joints[static_cast<size_t>(j)] =
+            (j + 0.15 + 0.7 * unit(index, j + 1, s.seed)) / std::max(1, s.joints);
+    }
+    int piece = 0;
+    double start = 0.0;
+    double length = 1.0;
+    if (s.joints > 0) {
+        piece = s.joints - 1;
+        for (int j = 0; j < s.joints; ++j) {
+            if (along >= joints[static_cast<size_t>(j)]) {
+                piece = j;
+            }
+        }
+        start = joints[static_cast<size_t>(piece)];
+        const double end = piece + 1 < s.joints ? joints[static_cast<size_t>(piece) + 1] : joints[0] + 1.0;
+        length = end - start;
+        if (along < joints[0]) {
+            start -= 1.0;
+        }
+    }
+    const double lAlong = (along - start) / length;  // 0..1 from joint to joint
+    const int plank = index * 4 + piece;
+    const double acrossEdge = std::min(la, 1.0 - la) / s.count;
+    const double alongEdge = s.joints > 0 ? std::min(lAlong, 1.0 - lAlong) * length : 1.0;
+    const double edge = std::min(acrossEdge, alongEdge);
+
+    // Growth rings: lines along the board, bent by noise and around knots.
+    const int fx = s.vertical ? s.count * 2 : 2;
+    const int fy = s.vertical ? 2 : s.count * 2;
+    double w =
+        la * 3.0 + 0.8 * fbm(u, v, fx, fy, 3, s.seed + 10 + static_cast<uint32_t>(plank)) + 0.25 * lAlong;
+    double knotDark = 0.0;
+    if (unit(plank, 9, s.seed) < 0.35) {
+        const double ka = 0.25 + 0.5 * unit(plank, 10, s.seed);
+        const double kl = 0.2 + 0.6 * unit(plank, 11, s.seed);
+        const double dx = (la - ka) / s.count;
+        const double dy = (lAlong - kl) * length * 0.6;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        w += 1.2 * std::exp(-d * d / (0.03 * 0.03));
+        knotDark = smoothstep(0.014, 0.006, d);
+    }
+    const double ring = 0.5 + 0.5 * std::cos(2.0 * kPi * w * 2.5);
+    const double late = ring * ring * ring * ring;
+    const int ffx = s.vertical ? s.count * 24 : 3;
+    const int ffy = s.vertical ? 3 : s.count * 24;
+    const double fibre = value(u, v, ffx, ffy, s.seed + 20);
+    const double tone = 0.82 + 0.3 * unit(plank, 12, s.seed) + 0.08 * (lAlong - 0.5);
+    Rgb wood = mix(s.light, s.dark, 0.5 * late + 0.3 * fibre) * tone;
+    wood = mix(wood, s.dark * 0.55, knotDark);
+    // Darker towards the edges, where dirt and oil collect.
+    wood = wood * (0.78 + 0.22 * smoothstep(s.gap, s.gap + 0.02, edge));
+    const double face = smoothstep(s.gap - 0.002, s.gap + 0.002, edge);
+    Texel t;
+    t.albedo = mix(hex(0x1A120A), wood, face);
+    t.height = face * (0.004 + 0.004 * smoothstep(s.gap, s.gap + 0.012, edge)) + 0.0006 * late;
+    t.shine = 0.06;
+    if (s.nails) {
+        // Two nails at each end of a plank, or two in the middle of a board without joints.
+        double nail = 0.0;
+        const double nailInset = 0.03;
+        for (const double side : {0.28, 0.72}) {
+            for (const double end : {0.0, 1.0}) {
+                double nl = 0.5;
+                if (s.joints > 0) {
+                    nl = end == 0.0 ? nailInset / length : 1.0 - nailInset / length;
+                } else if (end == 1.0) {
+                    continue;
+                }
+                const double dx = (la - side) / s.count;
+                const double dy = (lAlong - nl) * length;
+                nail = std::max(nail, dome(std::sqrt(dx * dx + dy * dy), 0.011));
+            }
+        }
+        t.albedo = mix(t.albedo, hex(0x3A3A3C) * (0.7 + 0.6 * nail), nail > 0.0 ? 1.0 : 0.0);
+        t.height += 0.003 * nail;
+        t.shine = std::max(t.shine, 0.5 * (nail > 0.0 ? 1.0 : 0.0));
+    }
+    return t;
+}
+
+Boards woodBoards(int count, bool vertical, int joints, double darkness, uint32_t seed) {
+    Boards b;
+    b.count = count;
+    b.vertical = vertical;
+    b.joints = joints;
+    b.light = hex(0xA8723F) * darkness;
+    b.dark = hex(0x5E3A1C) * darkness;
+    b.seed = seed;
+    return b;
+}
+
+// ---- The theme surfaces ----
+
+struct Theme {
+    enum Kind { Stone, Metal, Wood } kind = Stone;
+    bool neutral = false;
+};
+
+Texel stoneWall(int variant, bool neutral, uint32_t seed, double u, double v) {
+    StoneStyle s;
+    s.courses = {4, 2, true, seed};
+    s.colours = stoneColours(neutral);
+    s.seed = seed;
+    if (variant == 2) {
+        s.moss = 1.0;
+        s.brightness = 0.88;
+    }
+    return stoneBlocks(s, u, v);
+}
+
+Texel stoneFloor(bool neutral, uint32_t seed, double u, double v) {
+    StoneStyle s;
+    s.colours = stoneColours(neutral);
+    s.seed = seed;
+    s.mortar = 0.008;
+    s.bevel = 0.03;
+    s.brightness = 0.92;
+    return flagstones(s, u, v, 3);
+}
+
+Texel stoneCeiling(bool neutral, uint32_t seed, double u, double v) {
+    StoneStyle s;
+    s.courses = {2, 2, false, seed};
+    s.colours = stoneColours(neutral);
+    s.seed = seed;
+    s.mortar = 0.012;
+    s.bevel = 0.05;
+    s.soot = 0.25;
+    s.brightness = 0.72;
+    return stoneBlocks(s, u, v);
+}
+
+Texel stoneStep(bool neutral, uint32_t seed, double u, double v) {
+    StoneStyle s;
+    s.courses = {2, 2, false, seed};
+    s.colours = stoneColours(neutral);
+    s.seed = seed;
+    s.mortar = 0.012;
+    s.bevel = 0.03;
+    s.wornTop = 1.0;
+    s.brightness = 1.05;
+    return stoneBlocks(s, u, v);
+}
+
+Texel metalWall(int variant, uint32_t seed, double u, double v) {
+    PlateStyle s;
+    s.seed = seed;
+    s.rust = variant == 2 ? 0.8 : 0.55;
+    PlateHit hit = steelPlates(s, u, v);
+    if (variant == 2) {
+        // A painted band across the lower plates, between two bolted strips.
+        const double top = 0.62;
+        const double bottom = 0.86;
+        const double inBand =
+            smoothstep(top - 0.002, top + 0.002, v) * smoothstep(bottom + 0.002, bottom - 0.002, v);
+        double paint = 0.0;
+        const Rgb stripes = hazardStripes(u, v, hit.texel.albedo, seed + 50, paint);
+        hit.texel.albedo = mix(hit.texel.albedo, stripes, inBand);
+        hit.texel.shine *= 1.0 - 0.7 * inBand * paint;
+        for (const double edge : {top, bottom}) {
+            const double d = std::abs(v - edge);
+            const double strip = smoothstep(0.016, 0.012, d);
+            const double bolt = dome(std::hypot(fract(u * 8.0 + 0.5) / 8.0 - 1.0 / 16.0, v - edge), 0.01);
+            hit.texel.albedo = mix(hit.texel.albedo, hex(0x4A5058) * (0.9 + 0.4 * bolt), strip);
+            hit.texel.height = std::max(hit.texel.height, strip * (0.012 + 0.004 * bolt));
+        }
+    }
+    return hit.texel;
+}
+
+Texel metalFloor(uint32_t seed, double u, double v) {
+    return diamondPlate(u, v, seed);
+}
+
+Texel metalCeiling(uint32_t seed, double u, double v) {
+    PlateStyle s;
+    s.seed = seed;
+    s.rust = 0.35;
+    s.brightness = 0.7;
+    PlateHit hit = steelPlates(s, u, v);
+    // A louvred vent in the middle of every plate.
+    const double cx = std::abs(hit.lx - 0.25);
+    const double cy = std::abs(hit.ly - 0.25);
+    const double vent = smoothstep(0.142, 0.138, cx) * smoothstep(0.102, 0.098, cy);
+    if (vent > 0.0) {
+        const double slot = fract((hit.ly - 0.15) * 40.0);
+        const double louvre = smoothstep(0.0, 0.15, slot) * smoothstep(0.75, 0.55, slot);
+        Texel& t = hit.texel;
+        const Rgb blade = hex(0x4A5058) * (0.6 + 0.5 * slot);
+        t.albedo = mix(t.albedo, mix(hex(0x08090A), blade, louvre), vent);
+        t.height += (0.004 * louvre * slot - t.height) * vent;
+    }
+    return hit.texel;
+}
+
+Texel metalStep(uint32_t seed, double u, double v) {
+    PlateStyle s;
+    s.seed = seed;
+    s.across = 2;
+    s.down = 1;
+    s.rust = 0.35;
+    PlateHit hit = steelPlates(s, u, v);
+    // A painted band between two bolted strips, the same as on the striped walls.
+    Texel& t = hit.texel;
+    const double top = 0.22;
+    const double bottom = 0.78;
+    const double inBand =
+        smoothstep(top - 0.002, top + 0.002, v) * smoothstep(bottom + 0.002, bottom - 0.002, v);
+    double paint = 0.0;
+    const Rgb stripes = hazardStripes(u, v, t.albedo, seed + 50, paint);
+    t.albedo = mix(t.albedo, stripes, inBand);
+    t.shine *= 1.0 - 0.7 * inBand * paint;
+    for (const double edge : {top, bottom}) {
+        const double strip = smoothstep(0.03, 0.025, std::abs(v - edge));
+        const double bolt = dome(std::hypot(fract(u * 4.0 + 0.5) / 4.0 - 0.125, v - edge), 0.016);
+        t.albedo = mix(t.albedo, hex(0x4A5058) * (0.9 + 0.4 * bolt), strip);
+        t.height = std::max(t.height, strip * (0.014 + 0.006 * bolt));
+    }
+    return t;
+}
+
+Texel woodWall(int variant, uint32_t seed, double u, double v) {
+    if (variant == 1) {
+        return board(woodBoards(4, true, 1, 1.0, seed), u, v);
+    }
+    Boards planks = woodBoards(5, true, 0, 0.62, seed);
+    planks.light = hex(0x8A5530) * 0.7;
+    planks.dark = hex(0x3A2010) * 0.8;
+    Texel t = board(planks, u, v);
+    // A heavy beam across the boards, bolted, casting a shadow below it.
+    const double top = 0.12;
+    const double bottom = 0.34;
+    const double beamEdge = std::min(v - top, bottom - v);
+    const double shadow = smoothstep(0.07, 0.0, v - bottom) * (v > bottom ? 1.0 : 0.0);
+    t.albedo = t.albedo * (1.0 - 0.5 * shadow);
+    if (beamEdge > -0.002) {
+        Boards beamStyle = woodBoards(1, false, 0, 0.75, seed + 60);
+        beamStyle.nails = false;
+        // The beam's own grain runs along it; its face is one board the height of the beam.
+        const Texel beam = board(beamStyle, u, (v - top) / (bottom - top) * 0.999);
+        const double face = smoothstep(-0.002, 0.002, beamEdge);
+        double bolt = 0.0;
+        for (const double bx : {0.125, 0.375, 0.625, 0.875}) {
+            bolt = std::max(bolt, dome(std::hypot(u - bx, v - (top + bottom) / 2), 0.018));
+        }
+        Texel b = beam;
+        b.albedo = mix(b.albedo, hex(0x2E2E30) * (0.8 + 0.6 * bolt), bolt > 0.0 ? 1.0 : 0.0);
+        b.height = 0.014 + 0.01 * smoothstep(0.0, 0.02, beamEdge) + 0.004 * bolt;
+        b.shine = bolt > 0.0 ? 0.5 : 0.05;
+        t.albedo = mix(t.albedo, b.albedo, face);
+        t.height = t.height + (b.height - t.height) * face;
+        t.shine = b.shine * face + t.shine * (1.0 - face);
+    }
+    return t;
+}
+
+Texel woodFloor(uint32_t seed, double u, double v) {
+    Boards b = woodBoards(5, false, 2, 1.0, seed);
+    b.light = hex(0xB07A45);
+    b.dark = hex(0x6A4422);
+    return board(b, u, v);
+}
+
+Texel woodCeiling(uint32_t seed, double u, double v) {
+    Boards boards = woodBoards(6, true, 0, 0.65, seed);
+    boards.nails = false;
+    Texel t = board(boards, u, v);
+    // One heavy beam across each tile, with the boards resting on it in its shadow.
+    const double top = 0.38;
+    const double bottom = 0.64;
+    const double edge = std::min(v - top, bottom - v);
+    const double shadow = smoothstep(0.08, 0.0, std::abs(v - 0.51) - 0.13);
+    t.albedo = t.albedo * (1.0 - 0.45 * shadow);
+    if (edge > -0.002) {
+        Boards beamStyle = woodBoards(1, false, 0, 0.55, seed + 70);
+        beamStyle.nails = false;
+        Texel beam = board(beamStyle, u, (v - top) / (bottom - top) * 0.999);
+        const double face = smoothstep(-0.002, 0.002, edge);
+        beam.height = 0.02 + 0.012 * smoothstep(0.0, 0.03, edge);
+        t.albedo = mix(t.albedo, beam.albedo, face);
+        t.height = t.height + (beam.height - t.height) * face;
+    }
+    return t;
+}
+
+Texel woodStep(uint32_t seed, double u, double v) {
+    Boards b = woodBoards(2, false, 1, 0.9, seed);
+    Texel t = board(b, u, v);
+    // The nosing of the tread above darkens the top of the riser.
+    t.albedo = t.albedo * (0.7 + 0.3 * smoothstep(0.0, 0.12, v));
+    return t;
+}
+
+// ---- Doors, the wall panel and the grating (u across, v down, both in picture widths) ----
+
+Rgb keyColour(const std::string& key) {
+    if (key == "yellow") {
+        return hex(0xE8B820);
+    }
+    if (key == "blue") {
+        return hex(0x2F62E0);
+    }
+    return hex(0x2EB848);
+}
+
+Texel ironStrap(double u, double v, double centre, double halfHeight, Rgb colour, double& cover,
+                uint32_t seed) {
+    const double d = halfHeight - std::abs(v - centre);
+    cover = smoothstep(-0.002, 0.002, d);
+    Texel t;
+    t.albedo = colour * (0.8 + 0.3 * fbm(u, v, 8, 8, 3, seed));
+    double rivet = 0.0;
+    for (const double rx : {0.16, 0.38, 0.62, 0.84}) {
+        rivet = std::max(rivet, dome(std::hypot(u - rx, v - centre), halfHeight * 0.45));
+    }
+    t.albedo = t.albedo * (0.9 + 0.4 * rivet);
+    t.height = 0.012 + 0.006 * smoothstep(0.0, 0.012, d) + 0.006 * rivet;
+    t.shine = 0.3;
+    return t;
+}
+
+Texel door(const std::string& key, uint32_t seed, double height, double u, double v) {
+    Boards planks = woodBoards(4, true, 0, 0.9, seed);
+    planks.nails = false;
+    // The boards' noise wraps at one texture width; the door is taller, which only repeats the grain.
+    Texel t = board(planks, u, v);
+    const auto layer = [&t](const Texel& over, double cover) {
+        t.albedo = mix(t.albedo, over.albedo, cover);
+        t.height = t.height + (over.height - t.height) * cover;
+        t.shine = t.shine + (over.shine - t.shine) * cover;
+    };
+    const Rgb iron = hex(0x4C4E54);
+    double cover = 0.0;
+    for (const double centre : {0.2, height - 0.2}) {
+        const Texel strap = ironStrap(u, v, centre, 0.035, iron, cover, seed + 1);
+        layer(strap, cover);
+    }
+    // The middle band carries the lock; on a key door it is painted in the key's colour.
+    const bool keyed = !key.empty() && key != "none";
+    const double middle = height / 2;
+    const Rgb bandColour = keyed ? keyColour(key) : iron;
+    Texel band = ironStrap(u, v, middle, 0.075, bandColour, cover, seed + 2);
+    if (keyed) {
+        // Worn paint: the iron shows through in scratches.
+        const double wear = smoothstep(0.74, 0.84, fbm(u, v, 8, 8, 4, seed + 3));
+        band.albedo = mix(band.albedo, iron, wear);
+        band.shine = 0.15;
+    }
+    layer(band, cover);
+    // The lock plate: a raised rounded square with a keyhole.
+    const double lx = std::abs(u - 0.5);
+    const double ly = std::abs(v - middle);
+    const double plateEdge = 0.11 - std::max(lx, ly);
+    if (plateEdge > -0.002) {
+        Texel plate;
+        plate.albedo =
+            (keyed ? keyColour(key) * 1.1 : hex(0x8A8C90)) * (0.9 + 0.2 * fbm(u, v, 8, 8, 2, seed + 4));
+        plate.height = 0.024 + 0.008 * smoothstep(0.0, 0.02, plateEdge);
+        plate.shine = 0.5;
+        const double hole =
+            std::max(smoothstep(0.018, 0.014, std::hypot(u - 0.5, v - middle + 0.02)),
+                     smoothstep(0.008, 0.005, lx) * smoothstep(0.002, 0.0, v - middle - 0.05) *
+                         smoothstep(-0.002, 0.0, v - middle + 0.02));
+        plate.albedo = mix(plate.albedo, hex(0x050505), hole);
+        plate.height -= 0.01 * hole;
+        layer(plate, smoothstep(-0.002, 0.002, plateEdge));
+    }
+    // The iron frame around the door.
+    const double frame = std::min(std::min(u, 1.0 - u), std::min(v, height - v));
+    if (frame < 0.07) {
+        Texel f;
+        f.albedo = iron * (0.75 + 0.35 * fbm(u, v, 16, 16, 3, seed + 5));
+        f.height = 0.02 + 0.008 * smoothstep(0.0, 0.015, frame) - 0.008 * smoothstep(0.05, 0.07, frame);
+        f.shine = 0.3;
+        if (keyed) {
+            // A stripe of the key colour runs round the frame, visible from any side.
+            const double stripe = smoothstep(0.006, 0.004, std::abs(frame - 0.035));
+            f.albedo = mix(f.albedo, keyColour(key), stripe);
+        }
+        double rivet = 0.0;
+        const double along = (u < 0.07 || u > 0.93) ? v : u;
+        const double spacing = 0.125;
+        const double nearest = std::round((along - spacing / 2) / spacing) * spacing + spacing / 2;
+        rivet = dome(std::hypot(frame - 0.035, along - nearest), 0.013);
+        f.albedo = f.albedo * (0.9 + 0.5 * rivet);
+        f.height += 0.005 * rivet;
+        layer(f, smoothstep(0.072, 0.068, frame));
+    }
+    return t;
+}
+
+Texel wallPanel(uint32_t seed, double height, double u, double v) {
+    PlateStyle s;
+    s.seed = seed;
+    s.across = 1;
+    s.down = 1;
+    s.rust = 0.08;
+    // The plate covers the whole picture: v is scaled into it so its rivets frame the panel.
+    PlateHit hit = steelPlates(s, u, v / height);
+    Texel t = hit.texel;
+    const auto layer = [&t](const Texel& over, double cover) {
+        t.albedo = mix(t.albedo, over.albedo, cover);
+        t.height = t.height + (over.height - t.height) * cover;
+        t.shine = t.shine + (over.shine - t.shine) * cover;
+    };
+    // Two lamps: green lit, red dark.
+    for (const double lamp : {0.33, 0.67}) {
+        const double d = std::hypot(u - lamp, v - 0.24 * height);
+        const bool green = lamp < 0.5;
+        Texel l;
+        const Rgb glass = green ? hex(0x40FF60) : hex(0x701010);
+        const double lens = dome(d, 0.055);
+        l.albedo = glass * (0.45 + 0.3 * lens);
+        l.height = 0.01 + 0.01 * lens;
+        l.shine = 0.8;
+        if (green) {
+            l.glow = hex(0x30C040) * (0.4 + 0.6 * lens);
+        }
+        const double ring = smoothstep(0.075, 0.07, d);
+        Texel bezel;
+        bezel.albedo = hex(0x2A2C30);
+        bezel.height = 0.014;
+        layer(bezel, ring);
+        layer(l, smoothstep(0.057, 0.053, d));
+        if (green) {
+            t.glow = t.glow + hex(0x208030) * (0.6 * smoothstep(0.14, 0.06, d) * (1.0 - ring));
+        }
+    }
+    // The slot of the lever and the lever in its upper position.
+    const double slotEdge = std::min(0.05 - std::abs(u - 0.5), 0.3 * height - std::abs(v - 0.62 * height));
+    if (slotEdge > -0.004) {
+        Texel slot;
+        slot.albedo = hex(0x0C0D0E);
+        slot.height = -0.01;
+        layer(slot, smoothstep(-0.003, 0.001, slotEdge));
+        Texel rim;
+        rim.albedo = hex(0xD8D0C0);
+        rim.height = 0.002;
+        layer(rim, smoothstep(0.004, 0.0, std::abs(slotEdge)) * 0.6);
+    }
+    const double leverX = std::abs(u - 0.5);
+    const double leverTop = 0.42 * height;
+    const double leverBottom = 0.62 * height;
+    if (leverX < 0.02 && v > leverTop && v < leverBottom) {
+        Texel rod;
+        rod.albedo = hex(0xA8ACB2) * (0.7 + 0.5 * dome(leverX, 0.02));
+        rod.height = 0.02 + 0.01 * dome(leverX, 0.02);
+        rod.shine = 0.8;
+        layer(rod, 1.0);
+    }
+    const double knob = std::hypot(u - 0.5, v - leverTop);
+    if (knob < 0.06) {
+        Texel k;
+        k.albedo = hex(0xC02018) * (0.75 + 0.4 * dome(knob, 0.06));
+        k.height = 0.03 + 0.02 * dome(knob, 0.06);
+        k.shine = 0.9;
+        layer(k, smoothstep(0.06, 0.056, knob));
+    }
+    // A striped warning strip along the bottom.
+    const double stripTop = height - 0.15;
+    const double stripEdge =
+        std::min(std::min(u - 0.12, 0.88 - u), std::min(v - stripTop, height - 0.08 - v));
+    if (stripEdge > -0.002) {
+        double paint = 0.0;
+        Texel strip = t;
+        strip.albedo = hazardStripes(u, v, t.albedo, seed + 9, paint);
+        strip.height = 0.004;
+        strip.shine = 0.1;
+        layer(strip, smoothstep(-0.002, 0.002, stripEdge));
+    }
+    return t;
+}
+
+Texel grating(uint32_t seed, double height, double u, double v) {
+    Texel t;
+    t.solid = false;
+    const Rgb iron = hex(0x4A4744);
+    const double rust = smoothstep(0.62, 0.8, fbm(u, v, 4, 4, 4, seed));
+    const Rgb metal =
+        mix(iron, rustColour(u, v, seed + 1), rust) * (0.85 + 0.25 * value(u, v, 32, 32, seed + 2));
+    // Round vertical bars, eight across, none on the picture's edges so neighbouring gratings line up.
+    const double bx = std::abs(fract(u * 8.0) - 0.5) / 8.0;
+    const double barRadius = 0.018;
+    if (bx < barRadius) {
+        t.solid = true;
+        t.albedo = metal;
+        t.height = 0.02 * dome(bx, barRadius);
+        t.shine = 0.4 * (1.0 - rust);
+    }
+    // Flat riveted cross bands.
+    for (const double centre : {0.09, height / 2, height - 0.09}) {
+        const double d = std::abs(v - centre);
+        if (d < 0.028) {
+            t.solid = true;
+            const double rivet = dome(std::hypot(bx, d), 0.012);
+            t.albedo = metal * (0.95 + 0.4 * rivet);
+            t.height = 0.03 + 0.008 * smoothstep(0.028, 0.02, d) + 0.006 * rivet;
+            t.shine = 0.3 * (1.0 - rust);
+        }
+    }
+    return t;
+}
+
+// ---- Liquids ----
+
+Texel lava(uint32_t seed, double u, double v) {
+    const noise::CellHit big = cellular(u, v, 4, 0.85, seed);
+    const double wu = u + 0.02 * (fbm(u, v, 4, 4, 2, seed + 5) - 0.5);
+    const double wv = v + 0.02 * (fbm(u, v, 4, 4, 2, seed + 6) - 0.5);
+    const noise::CellHit small = cellular(wu, wv, 8, 0.9, seed + 1);
+    const double rough = fbm(u, v, 8, 8, 4, seed + 2);
+    // Molten rock wells up in pools where the crust has sunk; fine cracks glow only near the hot ones.
+    const double pool = smoothstep(0.6, 0.85, fbm(u, v, 3, 3, 4, seed + 3));
+    const double near = std::exp(-big.edge / 0.03);
+    const double crack = std::max(std::exp(-big.edge / 0.007), 0.45 * near * std::exp(-small.edge / 0.003));
+    // Inside a pool the melt is hottest in the middle and streaked by slag.
+    const double slag = fbm(u, v, 12, 12, 3, seed + 4);
+    const double melt = pool * (0.55 + 0.6 * slag);
+    const double heat = std::min(1.0, std::max(crack * (0.7 + 0.5 * rough), melt));
+    Texel t;
+    t.albedo = mix(hex(0x1E100C), hex(0x4E2818), rough) * (0.75 + 0.35 * unit(big.id, 1, seed));
+    // The crust glows dull red where it is thin, near the cracks.
+    t.albedo = t.albedo + hex(0x501000) * (near * 0.5);
+    t.height = 0.014 * smoothstep(0.0, 0.05, big.edge) * (1.0 - pool) + 0.005 * rough;
+    const Rgb glow = heat < 0.55 ? mix(hex(0x000000), hex(0xD8400A), heat / 0.55)
+                                 : mix(hex(0xD8400A), hex(0xFFD050), (heat - 0.55) / 0.45);
+    t.glow = glow;
+    t.albedo = t.albedo * (1.0 - heat);
+    return t;
+}
+
+Texel acid(uint32_t seed, double u, double v) {
+    const double qu = fbm(u, v, 3, 3, 3, seed);
+    const double qv = fbm(u, v, 3, 3, 3, seed + 1);
+    const double q = fbm(u + 0.25 * (qu - 0.5), v + 0.25 * (qv - 0.5), 4, 4, 5, seed + 2);
+    Texel t;
+    const Rgb deep = hex(0x0C2A0A);
+    const Rgb mid = hex(0x2E7A16);
+    const Rgb bright = hex(0x98E040);
+    t.albedo =
+        q < 0.55 ? mix(deep, mid, smoothstep(0.25, 0.55, q)) : mix(mid, bright, smoothstep(0.55, 0.85, q));
+    // Light caught on the ripples.
+    const double ripple = std::abs(std::sin(q * 2.0 * kPi * 5.0));
+    t.glow = hex(0x60B030) * (0.35 * smoothstep(0.15, 0.0, ripple));
+    t.height = 0.004 * q;
+    t.shine = 0.6;
+    // Bubbles: one in some cells of a jittered grid, a bright rim around a darker middle.
+    const noise::CellHit cell = cellular(u, v, 7, 0.7, seed + 3);
+    if (unit(cell.id, 1, seed) < 0.6) {
+        const double radius = 0.012 + 0.014 * unit(cell.id, 2, seed);
+        const double d = std::hypot(cell.dx, cell.dy);
+        if (d < radius) {
+            const double bubble = dome(d, radius);
+            t.albedo = mix(t.albedo, hex(0x6AC838), 0.6);
+            t.height += 0.012 * bubble;
+            t.glow = t.glow + hex(0x90FF60) * (0.5 * smoothstep(0.7, 1.0, d / radius));
+        }
+    }
+    return t;
+}
+
+// ---- The generator ----
+
+[[noreturn]] void lineError(const ManifestLine& line, const std::string& what) {
+    throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": " + what);
+}
+
+}  // namespace
+
+TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
+    if (size != 64 && size != 128 && size != 256) {
+        lineError(line, "texture size " + std::to_string(size) + " is not 64, 128 or 256");
+    }
+    const std::string surface = line.text("surface");
+    const std::string themeName = line.text("theme", "");
+    const int variant = line.number("variant", 1);
+    const std::string key = line.text("key", "none");
+    const bool neutral = line.text("tone", "") == "neutral";
+    if (line.params.count("tone") != 0 && !neutral) {
+        lineError(line, "tone must be neutral");
+    }
+    const uint32_t seed = static_cast<uint32_t>(line.number(
+        "seed", static_cast<int>(noise::hashText(themeName + "/" + surface + "/" + std::to_string(variant) +
+                                                 (neutral ? "/neutral" : "")) &
+                                 0x7FFFFFFF)));
+    const std::array<const char*, 9> surfaces{"wall",  "floor",   "ceiling", "step", "door",
+                                              "panel", "grating", "lava",    "acid"};
+    if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) {
+        lineError(line, "unknown surface '" + surface + "'");
+    }
+    const bool flic = surface == "wall" || surface == "step";
+    if (line.kind != (flic ? "flic" : "sprite")) {
+        lineError(line,
+                  "a " + surface + " is made as a " + (flic ? "flic" : "sprite") + ", not as " + line.kind);
+    }
+    if (variant != 1 && variant != 2) {
+        lineError(line, "variant must be 1 or 2");
+    }
+    const bool themed = surface == "wall" || surface == "floor" || surface == "ceiling" || surface == "step";
+    Theme theme;
+    if (themed) {
+        if (themeName == "stone") {
+            theme.kind = Theme::Stone;
+        } else if (themeName == "metal") {
+            theme.kind = Theme::Metal;
+        } else if (themeName == "wood") {
+            theme.kind = Theme::Wood;
+        } else {
+            lineError(line, "unknown theme '" + themeName + "' (stone, metal or wood)");
+        }
+        if (neutral && theme.kind != Theme::Stone) {
+            lineError(line, "only stone has a neutral tone");
+        }
+        theme.neutral = neutral;
+    }
+    if (key != "none" && key != "yellow" && key != "blue" && key != "green") {
+        lineError(line, "unknown key colour '" + key + "' (yellow, blue or green)");
+    }
+
+    TexturePictures result;
+    result.flic = flic;
+    result.delay = static_cast<int16_t>(line.number("delay", 0));
+    const int tall = size + size / 8;
+    const double tallRatio = static_cast<double>(tall) / size;
+    TexelFunction texel;
+    int height = size;
+    bool tiles = true;
+    if (themed) {
+        const std::array<std::array<std::function<Texel(double, double)>, 3>, 4> table{{
+            {{[&](double u, double v) { return stoneWall(variant, theme.neutral, seed, u, v); },
+              [&](double u, double v) { return metalWall(variant, seed, u, v); },
+              [&](double u, double v) { return woodWall(variant, seed, u, v); }}},
+            {{[&](double u, double v) { return stoneFloor(theme.neutral, seed, u, v); },
+              [&](double u, double v) { return metalFloor(seed, u, v); },
+              [&](double u, double v) { return woodFloor(seed, u, v); }}},
+            {{[&](double u, double v) { return stoneCeiling(theme.neutral, seed, u, v); },
+              [&](double u, double v) { return metalCeiling(seed, u, v); },
+              [&](double u, double v) { return woodCeiling(seed, u, v); }}},
+            {{[&](double u, double v) { return stoneStep(theme.neutral, seed, u, v); },
+              [&](double u, double v) { return metalStep(seed, u, v); },
+              [&](double u, double v) { return woodStep(seed, u, v); }}},
+        }};
+        const int row = surface == "wall" ? 0 : surface == "floor" ? 1 : surface == "ceiling" ? 2 : 3;
+        texel = table[static_cast<size_t>(row)][static_cast<size_t>(theme.kind)];
+    } else if (surface == "door") {
+        height = tall;
+        tiles = false;
+        texel = [&](double u, double v) { return door(key, seed, tallRatio, u, v); };
+    } else if (surface == "panel") {
+        height = tall;
+        tiles = false;
+        texel = [&](double u, double v) { return wallPanel(seed, tallRatio, u, v); };
+    } else if (surface == "grating") {
+        height = tall;
+        texel = [&](double u, double v) { return grating(seed, tallRatio, u, v); };
+        result.flags = kImageTransparent;
+    } else if (surface == "lava") {
+        texel = [&](double u, double v) { return lava(seed, u, v); };
+    } else {
+        texel = [&](double u, double v) { return acid(seed, u, v); };
+    }
+    const Picture picture = render(size, height, tiles, texel);
+    if (flic) {
+        // The second orientation of wall edges is lit less.
+        result.storage = Storage::Columns;
+        result.frames = {picture, darker(picture, 0.87)};
+    } else {
+        result.frames = {picture};
+    }
+    return result;
+}
+
+std::vector<uint8_t> encodeTexturePictures(const TexturePictures& pictures) {
+    if (!pictures.flic) {
+        return encodeSprite(pictures.frames.at(0), pictures.flags, pictures.storage);
+    }
+    std::vector<FlicFrameSource> frames;
+    for (const Picture& p : pictures.frames) {
+        frames.push_back({p, pictures.delay, 0, 0, pictures.storage, pictures.flags});
+    }
+    return encodeFlic(0, static_cast<int16_t>(frames.size()), frames);
+}
+
+void registerTextureGenerators(GeneratorRegistry& registry) {
+    registry.add("tex", [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {
+        return encodeTexturePictures(makeTexturePictures(line, options.textureSize));
+    });
+}
+
 }  // namespace ch::content
