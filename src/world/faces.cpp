@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "graphics/image.h"
 #include "objects/game_object.h"
@@ -100,6 +101,18 @@ ClippedEdge clipEdge(const Camera& camera, ViewPoint end1, ViewPoint end2, int32
     return e;
 }
 
+// The steps walls and doors share: both ends into view space, nothing when the whole edge is nearer than
+// the near distance, else the edge clipped to it and projected, with its texture columns.
+std::optional<ClippedEdge> projectEnds(const Camera& camera, int32_t x1, int32_t z1, int32_t x2, int32_t z2,
+                                       const Image* image) {
+    const ViewPoint end1 = worldToView(camera, x1, z1);
+    const ViewPoint end2 = worldToView(camera, x2, z2);
+    if (end1.depth <= camera.near && end2.depth <= camera.near) {
+        return std::nullopt;
+    }
+    return clipEdge(camera, end1, end2, imageWidth(image));
+}
+
 // The two ends of a face in the plane, end 1 first.
 struct EdgeEnds {
     int32_t x1 = 0;
@@ -176,17 +189,15 @@ WallFace::WallFace(const Point3& p, int32_t height, int32_t width, int32_t angle
 }
 
 void WallFace::project(const Camera& camera) {
-    const ViewPoint end1 = worldToView(camera, x1, z1);
-    const ViewPoint end2 = worldToView(camera, x2, z2);
-    setVisible(true);
-    if (end1.depth <= camera.near && end2.depth <= camera.near) {
-        setVisible(false);
+    const std::optional<ClippedEdge> edge = projectEnds(camera, x1, z1, x2, z2, image);
+    setVisible(edge.has_value());
+    if (!edge) {
         depth = 0;
         return;
     }
+    const ClippedEdge& e = *edge;
     const int32_t t = yTop - camera.vy;
     const int32_t b = yBottom - camera.vy;
-    const ClippedEdge e = clipEdge(camera, end1, end2, imageWidth(image));
     startColumn = static_cast<int16_t>(e.startColumn);
     endColumn = static_cast<int16_t>(e.endColumn);
 
@@ -250,17 +261,15 @@ DoorFace::DoorFace(const Point3& p, int32_t height, int32_t faceWidth, int32_t a
 }
 
 void DoorFace::project(const Camera& camera) {
-    const ViewPoint end1 = worldToView(camera, x1, z1);
-    const ViewPoint end2 = worldToView(camera, x2, z2);
-    setVisible(true);
-    if (end1.depth <= camera.near && end2.depth <= camera.near) {
-        setVisible(false);
+    const std::optional<ClippedEdge> edge = projectEnds(camera, x1, z1, x2, z2, image);
+    setVisible(edge.has_value());
+    if (!edge) {
         depth = 0;
         return;
     }
+    const ClippedEdge& e = *edge;
     const int32_t t = yTop - camera.vy;
     const int32_t b = yBottom - camera.vy;
-    const ClippedEdge e = clipEdge(camera, end1, end2, imageWidth(image));
     startColumn = static_cast<int16_t>(e.startColumn);
     endColumn = static_cast<int16_t>(e.endColumn);
     // Doors are seen from both sides, even edge-on.
