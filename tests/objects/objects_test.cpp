@@ -23,6 +23,7 @@
 #include "support/errors.h"
 #include "support/temp_dir.h"
 #include "world/services.h"
+#include "support/level_pieces.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ std::vector<uint8_t> spriteBytes(uint16_t pixel) {
     return out.b;
 }
 
-class ObjectsTest : public ::testing::Test {
+class ObjectsTest : public ::testing::Test, protected test::LevelPieces {
   protected:
     ObjectsTest() {
         WriteArchive(log, dir.file("level.dat"),
@@ -114,13 +115,6 @@ class ObjectsTest : public ::testing::Test {
     }
 
     test::TempDir dir;
-    ErrorLog log;
-    BlockAllocator blocks{log};
-    TimedActionScheduler scheduler;
-    AngleTables angles;
-    FrameBuffer frame;
-    GameState state;
-    LevelServices services{scheduler, angles, log, blocks, frame, state};
     std::unique_ptr<ResourceArchive> archive;
 };
 

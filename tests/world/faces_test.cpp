@@ -23,6 +23,7 @@
 #include "support/errors.h"
 #include "world/services.h"
 #include "world/world.h"
+#include "support/level_pieces.h"
 
 namespace ch {
 namespace {
@@ -100,7 +101,7 @@ class TestGrid : public CellGrid {
     std::vector<std::string> floors_;
 };
 
-class FacesTest : public ::testing::Test {
+class FacesTest : public ::testing::Test, protected test::LevelPieces {
   protected:
     ~FacesTest() override {
         objects.clear();
@@ -209,13 +210,6 @@ class FacesTest : public ::testing::Test {
         return camera;
     }
 
-    TimedActionScheduler scheduler;
-    AngleTables angles;
-    ErrorLog log;
-    BlockAllocator blocks{log};
-    FrameBuffer frame;
-    GameState state;
-    LevelServices services{scheduler, angles, log, blocks, frame, state};
     std::vector<std::unique_ptr<GameObject>> objects;
     std::vector<Image*> images;
     std::vector<Flic*> flics;

@@ -19,6 +19,7 @@
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "world/services.h"
+#include "support/level_pieces.h"
 
 namespace ch {
 namespace {
@@ -34,16 +35,9 @@ const std::string kObjects =
     "M 1 16 16 1600 0 100 0 10 100 0 100 0 0 0 0 0 0 0 0 step hurt 0 0 0\n"
     "H 9 16 16 1600 0 50 0 10 SIDES SIDES hit die -20 8000 _ 1 10 5 _ 0 0 rest\n";
 
-class WorldTest : public ::testing::Test {
+class WorldTest : public ::testing::Test, protected test::LevelPieces {
 protected:
     test::TempDir dir;
-    ErrorLog log;
-    BlockAllocator blocks{log};
-    TimedActionScheduler scheduler;
-    AngleTables angles;
-    FrameBuffer frame;
-    GameState state;
-    LevelServices services{scheduler, angles, log, blocks, frame, state};
     std::unique_ptr<ResourceArchive> archive;
     std::unique_ptr<ShadingTables> shading;
     std::unique_ptr<World> world;

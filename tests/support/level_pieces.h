@@ -1,0 +1,24 @@
+#pragma once
+
+#include "graphics/angles.h"
+#include "graphics/frame_buffer.h"
+#include "shell/game_state.h"
+#include "shell/memory.h"
+#include "shell/messages.h"
+#include "shell/timed_actions.h"
+#include "world/services.h"
+
+namespace ch::test {
+
+// What a level and its objects need of the game, for tests that build them without one.
+struct LevelPieces {
+    ErrorLog log;
+    BlockAllocator blocks{log};
+    TimedActionScheduler scheduler;
+    AngleTables angles;
+    FrameBuffer frame;
+    GameState state;
+    LevelServices services{scheduler, angles, log, blocks, frame, state};
+};
+
+}  // namespace ch::test
