@@ -1,6 +1,9 @@
 #include "content.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "shell/codepage.h"
@@ -106,6 +109,31 @@ const Generator& GeneratorRegistry::find(const std::string& name, int lineNumber
         throw ContentError("manifest line " + std::to_string(lineNumber) + ": no generator called " + name);
     }
     return it->second;
+}
+
+std::vector<LevelFile> makeLevelFiles(const BuildOptions& options) {
+    constexpr int kCellSide = 1024;
+    const std::filesystem::path folder = std::filesystem::path(options.contentFolder) / "levels";
+    std::vector<std::filesystem::path> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".lv") {
+            sources.push_back(entry.path());
+        }
+    }
+    // Sorted, so the build does not depend on the order the folder lists its files in.
+    std::sort(sources.begin(), sources.end());
+    const std::string scale = std::to_string(kCellSide / options.textureSize);
+    const std::string suffix = options.quality == 0 ? "" : "-" + std::to_string(options.quality);
+    std::vector<LevelFile> files;
+    for (const auto& source : sources) {
+        std::ifstream in(source, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at = text.find("$S"); at != std::string::npos; at = text.find("$S", at)) {
+            text.replace(at, 2, scale);
+        }
+        files.push_back({source.stem().string() + suffix + ".lv", utf8ToWindows1251(text)});
+    }
+    return files;
 }
 
 ArchiveContent buildArchive(const std::vector<ManifestLine>& manifest, const BuildOptions& options) {

@@ -73,6 +73,15 @@ void registerFontGenerators(GeneratorRegistry& registry);
 void registerScreenGenerators(GeneratorRegistry& registry);
 void registerTextureGenerators(GeneratorRegistry& registry);
 
+// The level project files of content/levels for one variant: the file name as the game opens it
+// ("level1.lv" for quality 0, "level1-1.lv" for quality 1) and its Windows-1251 text, with "$S" replaced by
+// the texture scale (world units per texel of that variant's textures).
+struct LevelFile {
+    std::string name;
+    std::string text;
+};
+std::vector<LevelFile> makeLevelFiles(const BuildOptions& options);
+
 // Builds one archive's entries from the manifest.
 ArchiveContent buildArchive(const std::vector<ManifestLine>& manifest, const BuildOptions& options);
 

@@ -46,7 +46,7 @@ void writeIfMissing(const std::string& path, const std::string& text) {
 // The settings a fresh installation starts with; "Install" 12 marks it as set up.
 std::string defaultSettings() {
     return "[Ch]\r\nInstall=12\r\nVideo=1\r\nQuality=0\r\nMouseSpeed=5\r\nWin=32\r\nMute=0\r\nTypeMixing=0\r\n"
-           "MaxLevel=3\r\nMaxDemo=0\r\nVolumeMusic=1\r\nDebug=0\r\n";
+           "MaxLevel=1\r\nMaxDemo=0\r\nVolumeMusic=1\r\nDebug=0\r\n";
 }
 
 // Entry n plays disc track n + 1 from its start to the start of the next track.
@@ -77,6 +77,13 @@ int build(const std::string& base, const std::string& contentFolder) {
         const std::string name = quality == 0 ? "Ch.dat" : "Ch-" + std::to_string(quality) + ".dat";
         WriteArchive(log, gamePath(folder, "DATA\\" + name), items);
         std::printf("%s: %zu entries\n", gamePath(folder, "DATA\\" + name).c_str(), items.size());
+        for (const LevelFile& level : makeLevelFiles(options)) {
+            std::ofstream out(gamePath(folder, "DATA\\" + level.name), std::ios::binary);
+            out << level.text;
+            if (!out) {
+                throw ContentError("cannot write the level " + level.name);
+            }
+        }
     }
     writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings());
     writeIfMissing(gamePath(folder, "cd.dat"), defaultTrackTable());
