@@ -57,6 +57,12 @@ public:
     void walk(Placement& placement, bool sideways, int32_t c) const;
     void restoreStart();
 
+    // Looks along heading from the scanner: steps of 100 units, alternately at the actor and the thing
+    // layer, until an object that matches (returned, with the placement there in *where when given), an
+    // object the scanner cannot see through (none), or 5000 steps (none). The scanner itself is skipped.
+    template <typename Match>
+    GameObject* lineScan(const GameObject& scanner, int16_t heading, Match matches, Placement* where = nullptr);
+
     // Cell addressing: column and row clamped into the level.
     int32_t cellIndex(int32_t column, int32_t row) const;
     int32_t cellIndexAt(int32_t x, int32_t z) const;
@@ -75,7 +81,7 @@ public:
     std::array<uint8_t, 768> palette{};
     std::array<std::unique_ptr<GameObject>, kCodes> codeTable;
     int16_t cellCount = 0;
-    void* camera = nullptr;
+    struct Camera* camera = nullptr;  // the view's camera while a frame is built and drawn
     Placement startPlacement;
     GameObject* startObject = nullptr;
     int16_t cellSide = 0;
@@ -86,6 +92,9 @@ public:
     std::array<std::vector<std::unique_ptr<Face>>, kMapBytes> faceLists;
     int32_t rowStride = 0;
     int16_t mapMode = 0;
+    // The visibility pass's 16.16 ray steps per trace degree, built for cellSide.
+    std::array<int32_t, 360> rayStepX{};
+    std::array<int32_t, 360> rayStepZ{};
 
     std::array<uint8_t, kMapBytes> actorLayer{};
     std::array<uint8_t, kMapBytes> thingLayer{};
@@ -93,6 +102,38 @@ public:
 
 private:
     void buildLevel();
+    // Whether a scan at height y passes through the object.
+    static bool seeThrough(const GameObject& object, int32_t y) {
+        return object.hasFlag(ObjectFlag::SeeThrough) ||
+               (object.hasFlag(ObjectFlag::Passable) && object.height < -y && -y <= object.height + kHeadroom);
+    }
 };
+
+template <typename Match>
+GameObject* World::lineScan(const GameObject& scanner, int16_t heading, Match matches, Placement* where) {
+    constexpr int32_t kScanStep = -100;
+    constexpr int kScanLimit = 5000;
+    Placement probe = scanner.placement;
+    probe.step = kScanStep;
+    probe.heading = heading;
+    for (int i = 0; i < kScanLimit; ++i) {
+        for (const int layerNumber : {Layer::Actor, Layer::Thing}) {
+            GameObject* seen = stepAndLook(probe, layerNumber, false);
+            if (seen == nullptr || seen == &scanner) {
+                continue;
+            }
+            if (matches(*seen)) {
+                if (where != nullptr) {
+                    *where = probe;
+                }
+                return seen;
+            }
+            if (!seeThrough(*seen, scanner.placement.y)) {
+                return nullptr;
+            }
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace ch

@@ -154,5 +154,19 @@ TEST_F(WorldTest, SlideMoveLimitsTheRadiusTo255) {
     EXPECT_EQ(x255, 1024 + 255);
 }
 
+TEST_F(WorldTest, LineScanSeesThroughOpenCellsAndStopsAtWalls) {
+    build("[TMap]\nWWWWW\nWM  W\nW W W\nWWWWW\n[FCMap]\n     \n     \n     \n     \n");
+    const GameObject& player = *world->object('M');
+    // Heading 90 with the scan's negative step goes towards smaller x: an open cell, then the wall at column 0.
+    Placement where;
+    const GameObject* wall = world->lineScan(
+        player, 90, [](const GameObject& o) { return o.objectKind() == ObjectKind::Wall; }, &where);
+    EXPECT_EQ(wall, world->object('W'));
+    EXPECT_EQ(where.x / 1024, 0);
+    // A wall that does not match ends the scan with nothing.
+    EXPECT_EQ(world->lineScan(player, 90, [](const GameObject& o) { return o.objectKind() == ObjectKind::Player; }),
+              nullptr);
+}
+
 }  // namespace
 }  // namespace ch
