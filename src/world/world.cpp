@@ -13,6 +13,7 @@
 #include "world/faces.h"
 #include "world/project_reader.h"
 #include "world/services.h"
+#include "world/view.h"
 
 namespace ch {
 
@@ -45,6 +46,7 @@ World::World(LevelServices& levelServices, const std::string& path) : services(l
     }
     liveDynamicCount = 0;
     buildLevel();
+    buildRaySteps(cellSide, rayStepX, rayStepZ);
 }
 
 World::~World() {

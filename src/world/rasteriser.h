@@ -1,0 +1,124 @@
+// The textured rasteriser of the 3D view: walls, doors and sprites column by column, floors and ceilings row
+// by row, with light falling off with depth and a half-height depth buffer that lets the sprites and
+// see-through walls drawn last be hidden by the nearer walls and floors drawn before them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "graphics/pixel_format.h"
+#include "world/faces.h"
+
+namespace ch {
+
+class BlockAllocator;
+class ScreenCanvas;
+class ScrollCache;
+struct Camera;
+struct Image;
+struct LevelServices;
+
+// Light levels run from 0 (black) to 32 (full light).
+constexpr int32_t kFullLight = 32;
+
+// The light of a wall, door or sprite column at depth d: full up to lightEdge, one level darker per
+// lightStep beyond it, black from lightEdge + 32 * lightStep on. Unsigned 32-bit throughout.
+int32_t wallLightLevel(uint32_t depth, int32_t lightEdge, int32_t lightStep);
+// The same for a floor or ceiling row, compared signed, and never darker than 1 beyond the last step.
+int32_t floorLightLevel(int32_t depth, int32_t lightEdge, int32_t lightStep);
+// Each channel of the pixel multiplied by level / 32.
+uint16_t litPixel(uint16_t pixel, int32_t level, PixelFormat format);
+// Three quarters of the texel over one quarter of the background, per channel.
+uint16_t blendPixel(uint16_t texel, uint16_t background, PixelFormat format);
+
+// Draws the faces of the 3D view into the canvas's back buffer. It owns the depth buffer (one entry per
+// column for every pair of rows) and the work tables of the floor drawer. The lead keeps one per canvas in
+// the game context; the view sets the camera every frame and resets the depth buffer when it clears.
+class Rasteriser final : public PolygonSink {
+  public:
+    static constexpr int32_t kWorkRows = 768;  // the tallest video mode
+    static constexpr int32_t kMaxVertices = 16;
+
+    // Allocates the depth buffer for the canvas's size, filled with the farthest depth.
+    Rasteriser(ScreenCanvas& canvas, LevelServices& services, ScrollCache& scroll);
+    ~Rasteriser() override;
+    Rasteriser(const Rasteriser&) = delete;
+    Rasteriser& operator=(const Rasteriser&) = delete;
+
+    // The projection of the frame being drawn; floors and ceilings are not drawn without one.
+    void setCamera(const Camera* camera) { camera_ = camera; }
+    const Camera* camera() const { return camera_; }
+
+    void DrawTexturedQuad(const PolyQuad& quad, const TexQuad* texture, Image& image) override;
+    void DrawFlatQuad(const PolyQuad& quad, Image& image) override;
+
+    // Walls, doors and sprites as a polygon of 3 to 16 vertices (more are cut to 16). texture is null or
+    // holds one coordinate per vertex; null maps the whole image onto the first four vertices, so then
+    // fewer than four vertices draw nothing.
+    void DrawTexturedPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
+    // The plain column drawer behind DrawImageQuad: no depth buffer, no rounding of the column ends. A
+    // transparent picture copies its non-zero texels; others are drawn as walls are at full light.
+    void DrawShadedQuad(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
+
+    // Depth-buffer operations. The buffer covers width x ceil(height / 2) entries.
+    void allocateDepth(int32_t width, int32_t height);
+    void freeDepth();
+    void resetDepth();
+    // The depth entry that screen pixel (x, y) uses; 0xFFFF outside the buffer.
+    uint16_t depthAt(int32_t x, int32_t y) const;
+
+    // The two light rules with the level's light settings.
+    int32_t lightLevel(uint32_t depth) const;
+    int32_t floorLight(int32_t depth) const;
+
+  private:
+    // One side of a floor or ceiling span.
+    struct SpanEdge {
+        int16_t x = 0;
+        int32_t u = 0;
+        int32_t v = 0;
+    };
+    // The drawable part of the canvas: the clip rectangle kept inside the canvas, the depth buffer and the
+    // work tables.
+    struct Bounds {
+        int32_t left = 0;
+        int32_t right = -1;
+        int32_t top = 0;
+        int32_t bottom = -1;
+    };
+    struct Texture;
+    struct ColumnJob;
+    struct FloorSetup;
+
+    Bounds drawableBounds() const;
+    bool textureOf(const Image& image, Texture& texture);
+    template <bool Shaded>
+    void drawPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
+    void drawColumn(const ColumnJob& job);
+    int32_t walkFloorEdge(const PolyVertex* quad, const FloorSetup& floor,
+                          std::array<SpanEdge, kWorkRows>& table, int32_t direction, int64_t& firstRow);
+    void drawSpan(const FloorSetup& floor, int32_t k, int32_t y);
+
+    ScreenCanvas& canvas_;
+    LevelServices& services_;
+    ScrollCache& scroll_;
+    BlockAllocator& blocks_;
+    const Camera* camera_ = nullptr;
+
+    uint16_t* depth_ = nullptr;
+    int32_t depthWidth_ = 0;
+    int32_t depthRows_ = 0;
+
+    std::array<SpanEdge, kWorkRows> leftEdges_{};
+    std::array<SpanEdge, kWorkRows> rightEdges_{};
+    std::array<int32_t, kWorkRows> rowLight_{};
+    std::array<uint16_t, kWorkRows> rowDepth_{};
+};
+
+// Draws the whole image into (x, y) .. (x + w - 1, y + h - 1) through DrawShadedQuad (w or h of 0 takes the
+// image's own), with the back buffer made addressable around it.
+void DrawImageQuad(ScreenCanvas& canvas, Rasteriser& rasteriser, int32_t x, int32_t y, Image& image,
+                   int32_t w, int32_t h);
+
+}  // namespace ch
