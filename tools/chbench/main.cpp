@@ -1,0 +1,251 @@
+// chbench: renders a fixed path of viewpoints through a shipped level at every video mode, headless, and
+// prints how long the view takes. It asserts nothing.
+//
+//   chbench [--data <folder>] [--level <name>] [--quality 0|1]
+//   chbench frame <x> <z> <heading> <width>x<height> <file.png> [--data <folder>] [--level <name>]
+//               [--quality 0|1] [--pitch <rows>]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/archive.h"
+#include "formats/images.h"
+#include "graphics/angles.h"
+#include "graphics/canvas.h"
+#include "graphics/display.h"
+#include "graphics/frame_buffer.h"
+#include "graphics/shading.h"
+#include "picture.h"
+#include "shell/game_state.h"
+#include "shell/memory.h"
+#include "shell/messages.h"
+#include "shell/timed_actions.h"
+#include "world/camera.h"
+#include "world/rasteriser.h"
+#include "world/services.h"
+#include "world/view.h"
+#include "world/world.h"
+
+#ifndef CH_BUILT_DATA_DIR
+#define CH_BUILT_DATA_DIR "data"
+#endif
+
+namespace ch {
+namespace {
+
+struct Options {
+    std::string data = CH_BUILT_DATA_DIR;
+    std::string level = "level1";
+    int quality = 0;
+    int pitch = 0;
+};
+
+// Everything one level needs to be drawn at one video mode.
+class Scene {
+public:
+    Scene(const Options& options, int32_t width, int32_t height)
+        : display_(frame_, blocks_), services_{scheduler_, angles_, log_, blocks_, frame_, state_} {
+        uint16_t* base = display_.SetVideoMode(width, height, 16);
+        canvas_ = std::make_unique<ScreenCanvas>(frame_, display_, base, width, height);
+        const std::string suffix = options.quality == 0 ? "" : "-" + std::to_string(options.quality);
+        archive_ = std::make_unique<ResourceArchive>(blocks_, log_, options.data + "/ch" + suffix + ".dat");
+        shading_ = std::make_unique<ShadingTables>(blocks_, log_);
+        services_.archive = archive_.get();
+        services_.shading = shading_.get();
+        world_ = std::make_unique<World>(services_, options.data + "/" + options.level + suffix + ".lv");
+        rasteriser_ = std::make_unique<Rasteriser>(*canvas_, services_, scroll_);
+        setup_.canvasWidth = static_cast<int16_t>(width);
+        setup_.canvasHeight = static_cast<int16_t>(height);
+        setup_.viewSize = 32;
+        setup_.canvas = canvas_.get();
+    }
+    ~Scene() {
+        view_.reset();
+        rasteriser_.reset();
+        world_.reset();
+        if (archive_) {
+            archive_->ReleaseAll();
+        }
+    }
+
+    World& world() { return *world_; }
+
+    // Draws one frame from the viewpoint; returns the microseconds of the view's two halves.
+    std::pair<double, double> draw(const Placement& viewpoint, int32_t pitch) {
+        using Clock = std::chrono::steady_clock;
+        canvas_->SetClip(0, 0, canvas_->width, canvas_->height);
+        canvas_->foreground = 0;
+        canvas_->FillRect(0, 0, canvas_->width - 1, canvas_->height - 1);
+        const auto start = Clock::now();
+        view_->renderView(*world_, viewpoint, setup_, pitch);
+        const auto rendered = Clock::now();
+        rasteriser_->setCamera(view_->camera());
+        view_->finishView(*world_, 0, *rasteriser_);
+        const auto finished = Clock::now();
+        return {std::chrono::duration<double, std::micro>(rendered - start).count(),
+                std::chrono::duration<double, std::micro>(finished - rendered).count()};
+    }
+
+    content::Picture picture() const {
+        content::Picture out(canvas_->width, canvas_->height);
+        for (int32_t y = 0; y < canvas_->height; ++y) {
+            for (int32_t x = 0; x < canvas_->width; ++x) {
+                const uint16_t p = frame_.rows[static_cast<size_t>(y)][x];
+                const uint32_t r = (p >> 10) & 31;
+                const uint32_t g = (p >> 5) & 31;
+                const uint32_t b = p & 31;
+                out.at(x, y) = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+            }
+        }
+        return out;
+    }
+
+private:
+    ErrorLog log_;
+    BlockAllocator blocks_{log_};
+    TimedActionScheduler scheduler_;
+    AngleTables angles_;
+    FrameBuffer frame_;
+    GameState state_;
+    MemoryDisplay display_;
+    LevelServices services_;
+    ScrollCache scroll_{blocks_};
+    std::unique_ptr<ScreenCanvas> canvas_;
+    std::unique_ptr<ResourceArchive> archive_;
+    std::unique_ptr<ShadingTables> shading_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<Rasteriser> rasteriser_;
+    std::unique_ptr<View> view_ = std::make_unique<View>();
+    ViewSetup setup_;
+};
+
+// The benchmark path: every open cell of the level in scan order, looking in eight directions, then
+// half-cell steps between neighbouring open cells; at most 400 viewpoints, the same on every run.
+std::vector<Placement> cameraPath(const World& world) {
+    std::vector<Placement> path;
+    const Placement start = world.startPlacement;
+    const int32_t side = world.cellSide;
+    for (int32_t row = 0; row < world.levelLength && path.size() < 400; ++row) {
+        for (int32_t column = 0; column < world.levelWidth && path.size() < 400; ++column) {
+            const GameObject* thing = world.objectAt(Layer::Thing, world.cellIndex(column, row));
+            const GameObject* floor = world.objectAt(Layer::Floor, world.cellIndex(column, row));
+            if (thing == nullptr || floor == nullptr || !thing->hasFlag(ObjectFlag::Passable)) {
+                continue;
+            }
+            for (int16_t heading = 0; heading < 360; heading += 45) {
+                Placement p = start;
+                p.x = column * side + side / 2 + (heading % 90 == 0 ? 0 : side / 4);
+                p.z = row * side + side / 2;
+                p.y = -(floor->height + 600);
+                p.heading = heading;
+                path.push_back(p);
+            }
+        }
+    }
+    return path;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+int bench(const Options& options) {
+    const int32_t modes[6][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+    std::vector<std::string> summary;
+    for (const auto& mode : modes) {
+        Scene scene(options, mode[0], mode[1]);
+        const std::vector<Placement> path = cameraPath(scene.world());
+        std::vector<double> render;
+        std::vector<double> finish;
+        std::vector<double> total;
+        for (int pass = 0; pass < 2; ++pass) {  // the first pass warms the caches and is not counted
+            for (const Placement& p : path) {
+                const auto [r, f] = scene.draw(p, 0);
+                if (pass == 1) {
+                    render.push_back(r);
+                    finish.push_back(f);
+                    total.push_back(r + f);
+                }
+            }
+        }
+        const double totalMedian = percentile(total, 0.5);
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "mode %dx%d render_median_us=%.0f finish_median_us=%.0f total_median_us=%.0f "
+                      "total_p90_us=%.0f fps=%.0f",
+                      mode[0], mode[1], percentile(render, 0.5), percentile(finish, 0.5), totalMedian,
+                      percentile(total, 0.9), totalMedian > 0 ? 1e6 / totalMedian : 0.0);
+        std::printf("%s: %zu viewpoints, render p90 %.0f us, finish p90 %.0f us\n", options.level.c_str(),
+                    path.size(), percentile(render, 0.9), percentile(finish, 0.9));
+        summary.push_back(line);
+    }
+    for (const std::string& line : summary) {
+        std::printf("%s\n", line.c_str());
+    }
+    return 0;
+}
+
+int frame(const Options& options, int32_t x, int32_t z, int16_t heading, int32_t width, int32_t height,
+          const std::string& png) {
+    Scene scene(options, width, height);
+    Placement p = scene.world().startPlacement;
+    p.x = x;
+    p.z = z;
+    p.heading = heading;
+    const GameObject* floor = scene.world().objectAt(Layer::Floor, scene.world().cellIndexAt(x, z));
+    p.y = -((floor != nullptr ? floor->height : 0) + 600);
+    scene.draw(p, options.pitch);
+    return content::writePng(png, scene.picture()) ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace ch
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ch::Options options;
+    std::vector<std::string> positional;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i + 1 < args.size() && args[i] == "--data") {
+            options.data = args[++i];
+        } else if (i + 1 < args.size() && args[i] == "--level") {
+            options.level = args[++i];
+        } else if (i + 1 < args.size() && args[i] == "--quality") {
+            options.quality = std::atoi(args[++i].c_str());
+        } else if (i + 1 < args.size() && args[i] == "--pitch") {
+            options.pitch = std::atoi(args[++i].c_str());
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    try {
+        if (positional.empty()) {
+            return ch::bench(options);
+        }
+        if (positional.size() == 6 && positional[0] == "frame") {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(positional[4].c_str(), "%dx%d", &width, &height) != 2) {
+                return 2;
+            }
+            return ch::frame(options, std::atoi(positional[1].c_str()), std::atoi(positional[2].c_str()),
+                             static_cast<int16_t>(std::atoi(positional[3].c_str())), width, height, positional[5]);
+        }
+        std::fprintf(stderr, "usage: chbench [--data D] [--level L] [--quality Q]\n"
+                             "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n");
+        return 2;
+    } catch (const ch::GameError& e) {
+        std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "chbench: %s\n", e.what());
+    }
+    return 1;
+}
