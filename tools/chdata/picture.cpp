@@ -149,4 +149,41 @@ bool writePng(const std::string& path, const Picture& picture) {
     return std::fclose(file) == 0;
 }
 
+bool readPng(const std::string& path, Picture& picture) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_read_info(png, info);
+    const auto width = static_cast<int>(png_get_image_width(png, info));
+    const auto height = static_cast<int>(png_get_image_height(png, info));
+    const int colourType = png_get_color_type(png, info);
+    if (png_get_bit_depth(png, info) != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGBA)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        return false;
+    }
+    const size_t channels = colourType == PNG_COLOR_TYPE_RGBA ? 4 : 3;
+    picture = Picture(width, height);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * channels);
+    for (int y = 0; y < height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = row.data() + static_cast<size_t>(x) * channels;
+            picture.at(x, y) = argb(p[0], p[1], p[2], channels == 4 ? p[3] : 255);
+        }
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return true;
+}
+
 }  // namespace ch::content

@@ -66,5 +66,7 @@ Picture decodeSprite(std::span<const uint8_t> bytes, bool columns);
 
 // Writes an 8-bit RGBA PNG.
 bool writePng(const std::string& path, const Picture& picture);
+// Reads an 8-bit RGB or RGBA PNG as writePng writes them; false when the file is missing or not such a PNG.
+bool readPng(const std::string& path, Picture& picture);
 
 }  // namespace ch::content

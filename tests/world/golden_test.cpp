@@ -1,0 +1,159 @@
+// Golden frames: the renderer is integer only, so a level, a viewpoint and a canvas size give the same
+// pixels on every machine. The frames under tests/golden are compared exactly; run the test with
+// --update-golden (after a change meant to alter them) to write them again, then look at them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/archive.h"
+#include "formats/images.h"
+#include "graphics/canvas.h"
+#include "graphics/display.h"
+#include "graphics/shading.h"
+#include "picture.h"
+#include "support/level_pieces.h"
+#include "world/camera.h"
+#include "world/rasteriser.h"
+#include "world/view.h"
+#include "world/world.h"
+
+namespace ch {
+
+bool updateGolden = false;
+
+namespace {
+
+// A display over plain memory in either pixel format, for drawing frames of both layouts.
+class FormatDisplay final : public Display {
+public:
+    FormatDisplay(FrameBuffer& frame, PixelFormat format) : Display(frame), format_(format) {}
+    uint16_t* SetVideoMode(int32_t width, int32_t height, int32_t) override {
+        width_ = width;
+        height_ = height;
+        pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
+            frame_.rows[static_cast<size_t>(i)] = pixels_.data() + static_cast<size_t>(std::min(i, height - 1)) * width;
+        }
+        frame_.pitchPixels = width;
+        frame_.setFormat(format_);
+        return pixels_.data();
+    }
+    void PresentCanvas() override {}
+    void ReleaseDisplay() override {}
+
+private:
+    PixelFormat format_;
+    std::vector<uint16_t> pixels_;
+};
+
+// A 5-5-5 pixel as the 5-6-5 pixel of the same colour.
+uint16_t widen555(uint16_t p) {
+    const uint16_t green = (p >> 5) & 31;
+    return static_cast<uint16_t>(((p >> 10) & 31) << 11 | (green << 1 | green >> 4) << 5 | (p & 31));
+}
+
+struct Viewpoint {
+    const char* name;
+    const char* level;
+    int32_t x, z;
+    int16_t heading;
+    int32_t pitch;
+};
+
+// The hall with the dais steps and the pillars; the low passage; the test level's grating and lava;
+// looking up with the horizon shifted.
+constexpr Viewpoint kViewpoints[] = {
+    {"hall", "level1", 11776, 12800, 0, 0},
+    {"passage", "level1", 7680, 11264, 180, 0},
+    {"grating", "test", 3584, 9728, 270, 0},
+    {"lookup", "level1", 11776, 12800, 0, 60},
+};
+
+content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, PixelFormat format) {
+    test::LevelPieces pieces;
+    FormatDisplay display(pieces.frame, format);
+    uint16_t* base = display.SetVideoMode(width, height, 16);
+    ScreenCanvas canvas(pieces.frame, display, base, width, height);
+    const std::string data = std::string(CH_BUILT_DATA_DIR) + "/";
+    ResourceArchive archive(pieces.blocks, pieces.log, data + "ch-1.dat");
+    ShadingTables shading(pieces.blocks, pieces.log);
+    pieces.services.archive = &archive;
+    pieces.services.shading = &shading;
+    ScrollCache scroll(pieces.blocks);
+    content::Picture picture(width, height);
+    {
+        World world(pieces.services, data + v.level + "-1.lv");
+        Rasteriser rasteriser(canvas, pieces.services, scroll);
+        View view;
+        ViewSetup setup;
+        setup.canvasWidth = static_cast<int16_t>(width);
+        setup.canvasHeight = static_cast<int16_t>(height);
+        setup.viewSize = 32;
+        setup.canvas = &canvas;
+        Placement p = world.startPlacement;
+        p.x = v.x;
+        p.z = v.z;
+        p.heading = v.heading;
+        p.y = -(world.objectAt(Layer::Floor, world.cellIndexAt(v.x, v.z))->height + 600);
+        view.renderView(world, p, setup, v.pitch);
+        rasteriser.setCamera(view.camera());
+        view.finishView(world, 0, rasteriser);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                // Widening 5 and 6 bits to 8 loses nothing, so the comparison stays exact.
+                const uint16_t pixel = pieces.frame.rows[static_cast<size_t>(y)][x];
+                picture.at(x, y) = format == PixelFormat::Rgb565 ? content::unpackPixel(pixel)
+                                                                 : content::unpackPixel(widen555(pixel));
+            }
+        }
+    }
+    archive.ReleaseAll();
+    return picture;
+}
+
+TEST(GoldenFrames, TheShippedLevelsLookAsTheyDid) {
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{320, 200}, {640, 480}};
+    for (const Viewpoint& v : kViewpoints) {
+        for (const auto& size : sizes) {
+            for (const PixelFormat format : {PixelFormat::Rgb555, PixelFormat::Rgb565}) {
+                const std::string name = std::string(v.name) + "-" + std::to_string(size.width) + "x" +
+                                         std::to_string(size.height) +
+                                         (format == PixelFormat::Rgb565 ? "-565" : "-555") + ".png";
+                SCOPED_TRACE(name);
+                const std::string path = std::string(CH_GOLDEN_DIR) + "/" + name;
+                const content::Picture frame = drawFrame(v, size.width, size.height, format);
+                if (updateGolden) {
+                    ASSERT_TRUE(content::writePng(path, frame));
+                    continue;
+                }
+                content::Picture golden;
+                ASSERT_TRUE(content::readPng(path, golden)) << "no golden frame " << path;
+                ASSERT_EQ(golden.width(), frame.width());
+                ASSERT_EQ(golden.height(), frame.height());
+                size_t differing = 0;
+                for (size_t i = 0; i < frame.pixels().size(); ++i) {
+                    differing += frame.pixels()[i] != golden.pixels()[i] ? 1 : 0;
+                }
+                EXPECT_EQ(differing, 0u);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ch
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--update-golden") == 0) {
+            ch::updateGolden = true;
+        }
+    }
+    return RUN_ALL_TESTS();
+}
