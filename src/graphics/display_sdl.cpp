@@ -72,10 +72,11 @@ uint16_t* SdlDisplay::SetVideoMode(int32_t width, int32_t height, int32_t /*bits
     if (back_ != nullptr) {
         blocks_.freeGame(back_);
     }
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    pitch_ = width + kRowPadding;
+    const size_t pixels = static_cast<size_t>(pitch_) * static_cast<size_t>(height);
     back_ = static_cast<uint16_t*>(blocks_.mallocGame(pixels * 2));
     std::fill(back_, back_ + pixels, uint16_t{0});
-    upload_.assign(pixels, 0);
+    upload_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     createTexture();
     LockSurface();
     UnlockSurface();
@@ -98,9 +99,9 @@ void SdlDisplay::LockSurface() {
     }
     locked_ = true;
     restoreIfLost();
-    frame_.pitchPixels = width_;
+    frame_.pitchPixels = pitch_;
     for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
-        frame_.rows[static_cast<size_t>(i)] = back_ + static_cast<ptrdiff_t>(std::min(i, height_ - 1)) * width_;
+        frame_.rows[static_cast<size_t>(i)] = back_ + static_cast<ptrdiff_t>(std::min(i, height_ - 1)) * pitch_;
     }
     dirty_ = true;
 }
@@ -117,7 +118,7 @@ void SdlDisplay::RestoreLostSurfaces() { restoreIfLost(); }
 
 void SdlDisplay::ClearBackBuffer(uint16_t colour) {
     if (fullScreen_ && back_ != nullptr) {
-        std::fill(back_, back_ + static_cast<size_t>(width_) * static_cast<size_t>(height_), colour);
+        std::fill(back_, back_ + static_cast<size_t>(pitch_) * static_cast<size_t>(height_), colour);
     }
 }
 
@@ -127,7 +128,7 @@ void SdlDisplay::DitherFill(uint16_t colour, int32_t step) {
     }
     int32_t start = 1;
     for (int32_t y = 0; y < height_; y += step) {
-        uint16_t* row = back_ + static_cast<ptrdiff_t>(y) * width_;
+        uint16_t* row = back_ + static_cast<ptrdiff_t>(y) * pitch_;
         for (int32_t x = start; x < width_; x += step) {
             row[x] = colour;
         }
@@ -149,14 +150,18 @@ void SdlDisplay::flipPages() {
         return;
     }
     // Without a colour transform the back buffer goes up as it is.
-    const uint16_t* source = back_;
     if (hasTransform()) {
-        for (size_t i = 0; i < upload_.size(); ++i) {
-            upload_[i] = transformed(back_[i]);
+        for (int32_t y = 0; y < height_; ++y) {
+            const uint16_t* row = back_ + static_cast<ptrdiff_t>(y) * pitch_;
+            uint16_t* out = upload_.data() + static_cast<ptrdiff_t>(y) * width_;
+            for (int32_t x = 0; x < width_; ++x) {
+                out[x] = transformed(row[x]);
+            }
         }
-        source = upload_.data();
+        SDL_UpdateTexture(texture_, nullptr, upload_.data(), width_ * 2);
+    } else {
+        SDL_UpdateTexture(texture_, nullptr, back_, pitch_ * 2);
     }
-    SDL_UpdateTexture(texture_, nullptr, source, width_ * 2);
 
     // The era's modes were shown on 4:3 screens, so the canvas fills the largest 4:3 area that fits.
     int outW = 0;

@@ -30,6 +30,10 @@ public:
     void PresentCanvas() override { PresentIfDirty(); }
     void ReleaseDisplay() override;
 
+    // Pixels added to every back-buffer row: with a width that is a power of two, a column of pixels would
+    // otherwise fall into the same cache sets row after row, and the 3D view draws walls by columns.
+    static constexpr int32_t kRowPadding = 32;
+
     // Frames actually shown so far, and times the lost texture was made again.
     int32_t flipCount() const { return flips_; }
     int32_t restoreCount() const { return restores_; }
@@ -45,6 +49,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     uint16_t* back_ = nullptr;
+    int32_t pitch_ = 0;  // pixels from one back-buffer row to the next
     std::vector<uint16_t> upload_;
     bool fullScreen_ = false;
     bool lost_ = false;

@@ -42,8 +42,8 @@ protected:
 
 TEST_F(SdlDisplayTest, IsFiveSixFiveWithAFullRowTable) {
     EXPECT_EQ(frame.format, PixelFormat::Rgb565);
-    EXPECT_EQ(frame.pitchPixels, 320);
-    EXPECT_EQ(frame.rows[1] - frame.rows[0], 320);
+    EXPECT_EQ(frame.pitchPixels, 320 + SdlDisplay::kRowPadding);
+    EXPECT_EQ(frame.rows[1] - frame.rows[0], frame.pitchPixels);
     EXPECT_FALSE(display->dirty());
 }
 

@@ -17,6 +17,7 @@
 #include "graphics/angles.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
+#include "graphics/display_sdl.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
 #include "picture.h"
@@ -44,11 +45,37 @@ struct Options {
     int pitch = 0;
 };
 
+// The back buffer as the game's own display lays it out: rows a little longer than the canvas, so that a
+// column of pixels does not fall into the same cache sets row after row when the width is a power of two.
+class BenchDisplay final : public Display {
+public:
+    explicit BenchDisplay(FrameBuffer& frame) : Display(frame) {}
+    uint16_t* SetVideoMode(int32_t width, int32_t height, int32_t) override {
+        width_ = width;
+        height_ = height;
+        const int32_t pitch = width + kRowPadding;
+        pixels_.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height), 0);
+        for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
+            frame_.rows[static_cast<size_t>(i)] = pixels_.data() + static_cast<size_t>(std::min(i, height - 1)) * pitch;
+        }
+        frame_.pitchPixels = pitch;
+        frame_.setFormat(PixelFormat::Rgb565);
+        return pixels_.data();
+    }
+    void PresentCanvas() override {}
+    void ReleaseDisplay() override {}
+
+    static constexpr int32_t kRowPadding = SdlDisplay::kRowPadding;
+
+private:
+    std::vector<uint16_t> pixels_;
+};
+
 // Everything one level needs to be drawn at one video mode.
 class Scene {
 public:
     Scene(const Options& options, int32_t width, int32_t height)
-        : display_(frame_, blocks_), services_{scheduler_, angles_, log_, blocks_, frame_, state_} {
+        : display_(frame_), services_{scheduler_, angles_, log_, blocks_, frame_, state_} {
         uint16_t* base = display_.SetVideoMode(width, height, 16);
         canvas_ = std::make_unique<ScreenCanvas>(frame_, display_, base, width, height);
         const std::string suffix = options.quality == 0 ? "" : "-" + std::to_string(options.quality);
@@ -95,10 +122,7 @@ public:
         for (int32_t y = 0; y < canvas_->height; ++y) {
             for (int32_t x = 0; x < canvas_->width; ++x) {
                 const uint16_t p = frame_.rows[static_cast<size_t>(y)][x];
-                const uint32_t r = (p >> 10) & 31;
-                const uint32_t g = (p >> 5) & 31;
-                const uint32_t b = p & 31;
-                out.at(x, y) = 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2);
+                out.at(x, y) = content::unpackPixel(p);
             }
         }
         return out;
@@ -111,7 +135,7 @@ private:
     AngleTables angles_;
     FrameBuffer frame_;
     GameState state_;
-    MemoryDisplay display_;
+    BenchDisplay display_;
     LevelServices services_;
     ScrollCache scroll_{blocks_};
     std::unique_ptr<ScreenCanvas> canvas_;
