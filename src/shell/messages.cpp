@@ -93,24 +93,24 @@ constexpr std::array<const char*, 79> kMessages = {
     "MAX_TPI",                                                       // 78
 };
 
-struct Spec {
+struct FieldLayout {
     bool leftAlign = false;
     bool zeroPad = false;
     int width = 0;
     int precision = -1;
 };
 
-void pad(std::string& out, std::string_view body, const Spec& spec, bool numeric) {
-    const size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+void pad(std::string& out, std::string_view body, const FieldLayout& layout, bool numeric) {
+    const size_t width = layout.width > 0 ? static_cast<size_t>(layout.width) : 0;
     if (body.size() >= width) {
         out += body;
         return;
     }
     const size_t fill = width - body.size();
-    if (spec.leftAlign) {
+    if (layout.leftAlign) {
         out += body;
         out.append(fill, ' ');
-    } else if (spec.zeroPad && numeric) {
+    } else if (layout.zeroPad && numeric) {
         // Zeros go between the sign and the digits.
         size_t signLength = (!body.empty() && body[0] == '-') ? 1 : 0;
         out += body.substr(0, signLength);
@@ -149,17 +149,17 @@ std::string formatMessage(std::string_view format, std::initializer_list<FormatA
             ++i;
             continue;
         }
-        Spec spec;
+        FieldLayout layout;
         for (; i < format.size() && (format[i] == '-' || format[i] == '0'); ++i) {
-            (format[i] == '-' ? spec.leftAlign : spec.zeroPad) = true;
+            (format[i] == '-' ? layout.leftAlign : layout.zeroPad) = true;
         }
         for (; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) {
-            spec.width = std::min(spec.width * 10 + (format[i] - '0'), 1000);
+            layout.width = std::min(layout.width * 10 + (format[i] - '0'), 1000);
         }
         if (i < format.size() && format[i] == '.') {
-            spec.precision = 0;
+            layout.precision = 0;
             for (++i; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++i) {
-                spec.precision = std::min(spec.precision * 10 + (format[i] - '0'), 100);
+                layout.precision = std::min(layout.precision * 10 + (format[i] - '0'), 100);
             }
         }
         while (i < format.size() && (format[i] == 'l' || format[i] == 'h')) {
@@ -178,32 +178,32 @@ std::string formatMessage(std::string_view format, std::initializer_list<FormatA
             case 'd':
             case 'i':
                 std::snprintf(number, sizeof number, "%lld", arg.integer());
-                pad(out, number, spec, true);
+                pad(out, number, layout, true);
                 break;
             case 'u':
                 std::snprintf(number, sizeof number, "%llu", static_cast<unsigned long long>(arg.integer()));
-                pad(out, number, spec, true);
+                pad(out, number, layout, true);
                 break;
             case 'x':
             case 'X':
                 std::snprintf(number, sizeof number, conversion == 'x' ? "%llx" : "%llX",
                               static_cast<unsigned long long>(arg.integer()));
-                pad(out, number, spec, true);
+                pad(out, number, layout, true);
                 break;
             case 'f':
-                std::snprintf(number, sizeof number, "%.*f", spec.precision < 0 ? 6 : spec.precision,
+                std::snprintf(number, sizeof number, "%.*f", layout.precision < 0 ? 6 : layout.precision,
                               arg.real());
-                pad(out, number, spec, true);
+                pad(out, number, layout, true);
                 break;
             case 'c':
-                pad(out, std::string(1, static_cast<char>(arg.integer())), spec, false);
+                pad(out, std::string(1, static_cast<char>(arg.integer())), layout, false);
                 break;
             case 's': {
                 std::string_view text = arg.kind() == FormatArg::Kind::Text ? arg.text() : std::string_view{};
-                if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-                    text = text.substr(0, static_cast<size_t>(spec.precision));
+                if (layout.precision >= 0 && text.size() > static_cast<size_t>(layout.precision)) {
+                    text = text.substr(0, static_cast<size_t>(layout.precision));
                 }
-                pad(out, text, spec, false);
+                pad(out, text, layout, false);
                 break;
             }
             default:
