@@ -63,13 +63,14 @@ struct Viewpoint {
     int32_t pitch;
 };
 
-// The hall with the dais steps and the pillars; the low passage; the test level's grating and lava;
-// looking up with the horizon shifted.
+// The hall with the dais steps and the pillars; the low passage; the test level's grating; looking up with
+// the horizon shifted; a brazier standing down the hall.
 constexpr Viewpoint kViewpoints[] = {
     {"hall", "level1", 11776, 12800, 0, 0},
     {"passage", "level1", 7680, 11264, 180, 0},
     {"grating", "test", 3584, 9728, 270, 0},
     {"lookup", "level1", 11776, 12800, 0, 60},
+    {"brazier", "level1", 11776, 12800, 300, 0},
 };
 
 content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, PixelFormat format) {

@@ -142,6 +142,7 @@ ArchiveContent buildArchive(const std::vector<ManifestLine>& manifest, const Bui
     registerFontGenerators(registry);
     registerScreenGenerators(registry);
     registerTextureGenerators(registry);
+    registerDecorationGenerators(registry);
     ArchiveContent archive;
     for (const ManifestLine& line : manifest) {
         archive.add(line.name, registry.find(line.generator, line.lineNumber)(line, options, archive));
