@@ -1,5 +1,6 @@
 #include "graphics/display.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "shell/memory.h"
@@ -155,6 +156,19 @@ void MemoryDisplay::ReleaseDisplay() {
         base_ = nullptr;
     }
     frame_.rows.fill(nullptr);
+}
+
+uint16_t* BufferDisplay::SetVideoMode(int32_t width, int32_t height, int32_t /*bitsPerPixel*/) {
+    width_ = width;
+    height_ = height;
+    const int32_t pitch = width + rowPadding_;
+    pixels_.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height), 0);
+    for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
+        frame_.rows[static_cast<size_t>(i)] = pixels_.data() + static_cast<ptrdiff_t>(std::min(i, height - 1)) * pitch;
+    }
+    frame_.pitchPixels = pitch;
+    frame_.setFormat(format_);
+    return pixels_.data();
 }
 
 }  // namespace ch

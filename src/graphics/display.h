@@ -109,4 +109,21 @@ private:
     int32_t presents_ = 0;
 };
 
+// A back buffer in plain memory in either pixel format, with rows padded as the game's flipping display
+// pads them; it shows nothing. The benchmark and the golden frames draw into it.
+class BufferDisplay final : public Display {
+public:
+    BufferDisplay(FrameBuffer& frame, PixelFormat format, int32_t rowPadding)
+        : Display(frame), format_(format), rowPadding_(rowPadding) {}
+
+    uint16_t* SetVideoMode(int32_t width, int32_t height, int32_t bitsPerPixel) override;
+    void PresentCanvas() override {}
+    void ReleaseDisplay() override {}
+
+private:
+    PixelFormat format_;
+    int32_t rowPadding_;
+    std::vector<uint16_t> pixels_;
+};
+
 }  // namespace ch

@@ -26,29 +26,6 @@ bool updateGolden = false;
 
 namespace {
 
-// A display over plain memory in either pixel format, for drawing frames of both layouts.
-class FormatDisplay final : public Display {
-public:
-    FormatDisplay(FrameBuffer& frame, PixelFormat format) : Display(frame), format_(format) {}
-    uint16_t* SetVideoMode(int32_t width, int32_t height, int32_t) override {
-        width_ = width;
-        height_ = height;
-        pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
-            frame_.rows[static_cast<size_t>(i)] = pixels_.data() + static_cast<size_t>(std::min(i, height - 1)) * width;
-        }
-        frame_.pitchPixels = width;
-        frame_.setFormat(format_);
-        return pixels_.data();
-    }
-    void PresentCanvas() override {}
-    void ReleaseDisplay() override {}
-
-private:
-    PixelFormat format_;
-    std::vector<uint16_t> pixels_;
-};
-
 // A 5-5-5 pixel as the 5-6-5 pixel of the same colour.
 uint16_t widen555(uint16_t p) {
     const uint16_t green = (p >> 5) & 31;
@@ -75,7 +52,7 @@ constexpr Viewpoint kViewpoints[] = {
 
 content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, PixelFormat format) {
     test::LevelPieces pieces;
-    FormatDisplay display(pieces.frame, format);
+    BufferDisplay display(pieces.frame, format, 0);
     uint16_t* base = display.SetVideoMode(width, height, 16);
     ScreenCanvas canvas(pieces.frame, display, base, width, height);
     const std::string data = std::string(CH_BUILT_DATA_DIR) + "/";

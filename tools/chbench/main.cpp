@@ -45,37 +45,11 @@ struct Options {
     int pitch = 0;
 };
 
-// The back buffer as the game's own display lays it out: rows a little longer than the canvas, so that a
-// column of pixels does not fall into the same cache sets row after row when the width is a power of two.
-class BenchDisplay final : public Display {
-public:
-    explicit BenchDisplay(FrameBuffer& frame) : Display(frame) {}
-    uint16_t* SetVideoMode(int32_t width, int32_t height, int32_t) override {
-        width_ = width;
-        height_ = height;
-        const int32_t pitch = width + kRowPadding;
-        pixels_.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height), 0);
-        for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
-            frame_.rows[static_cast<size_t>(i)] = pixels_.data() + static_cast<size_t>(std::min(i, height - 1)) * pitch;
-        }
-        frame_.pitchPixels = pitch;
-        frame_.setFormat(PixelFormat::Rgb565);
-        return pixels_.data();
-    }
-    void PresentCanvas() override {}
-    void ReleaseDisplay() override {}
-
-    static constexpr int32_t kRowPadding = SdlDisplay::kRowPadding;
-
-private:
-    std::vector<uint16_t> pixels_;
-};
-
 // Everything one level needs to be drawn at one video mode.
 class Scene {
 public:
     Scene(const Options& options, int32_t width, int32_t height)
-        : display_(frame_), services_{scheduler_, angles_, log_, blocks_, frame_, state_} {
+        : services_{scheduler_, angles_, log_, blocks_, frame_, state_} {
         uint16_t* base = display_.SetVideoMode(width, height, 16);
         canvas_ = std::make_unique<ScreenCanvas>(frame_, display_, base, width, height);
         const std::string suffix = options.quality == 0 ? "" : "-" + std::to_string(options.quality);
@@ -135,7 +109,8 @@ private:
     AngleTables angles_;
     FrameBuffer frame_;
     GameState state_;
-    BenchDisplay display_;
+    // Laid out as the game's own display lays out its back buffer.
+    BufferDisplay display_{frame_, PixelFormat::Rgb565, SdlDisplay::kRowPadding};
     LevelServices services_;
     ScrollCache scroll_{blocks_};
     std::unique_ptr<ScreenCanvas> canvas_;
