@@ -105,12 +105,9 @@ void PlayerObject::readTail(std::istream& tail) {
     for (size_t slot = 12; slot < Attribute::kSlots; ++slot) {
         attributes[slot] = readInt16(tail);
     }
-    const StatusPanelHooks& panel = services.statusPanel;
-    if (panel.setHealth) {
-        panel.setHealth(attributes[Attribute::Health]);
-    }
-    if (panel.setAmmo) {
-        panel.setAmmo(ammo[0]);
+    if (StatusPanelPort* panel = services.panel) {
+        panel->setHealth(attributes[Attribute::Health]);
+        panel->setAmmo(ammo[0]);
     }
 }
 

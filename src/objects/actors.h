@@ -16,6 +16,16 @@ namespace ch {
 class MonsterObject;
 class WeaponObject;
 
+// What the player carries from one level to the next (the player's part of the saved game).
+struct CarryOver {
+    int32_t health = 0;  // written; the import starts every level at 100
+    int32_t maxHealth = 0;
+    std::array<int32_t, 10> carried{};  // 1 when the weapon of the slot is carried
+    std::array<int32_t, 10> maxAmmo{};  // kept as they were for slots not carried
+    std::array<int32_t, 10> ammo{};
+    int32_t currentSlot = 0;
+};
+
 // Readers of the fields of a definition line's tail. Numbers are read as a stream extractor reads them
 // with no base set ("0x" hexadecimal, a leading "0" octal); a field the line lacks reads as 0.
 int16_t readInt16(std::istream& tail);
@@ -51,6 +61,13 @@ class ActorObject : public GameObject {
     // Tail: move speed (int32), heading (int16), turn rate (int16).
     void readTail(std::istream& tail) override;
     void act(uint32_t& /*word*/, GameObject* /*actor*/) override {}
+    // Launches a clone of the projectile with code projectileCode, aimed at the first object of kind
+    // targetKind ahead; its damage, or 0 when nothing was launched.
+    virtual int16_t fire(uint8_t projectileCode, int16_t targetKind);
+
+    // One tick of movement by the command word, whose movement bits it clears: bobbing, the turn and move
+    // ramps, turning, drifting in the last direction and the sub-stepped moves. True when x or z changed.
+    bool moveByCommand();
 
     std::array<int16_t, 3> unusedActorFields{};
     int16_t isPlayer = 0;      // selects the footprint and the climbing limit
@@ -83,6 +100,28 @@ class PlayerObject : public ActorObject {
     // 12..14; then the status panel shows the health and the ammunition of weapon slot 0.
     void readTail(std::istream& tail) override;
 
+    // The command handler: the frame tick passes the command word (no actor); others pass the hit bit
+    // and themselves.
+    void act(uint32_t& word, GameObject* actor) override;
+    // Changes attribute a by amount; 1 when accepted, 0 when refused.
+    int16_t give(int16_t a, int16_t amount);
+    // Asked by the frame tick every tick: 0 playing, 1 restarted after a death, 2 no lives left,
+    // 3 level exit reached.
+    int32_t perTickStatus();
+    // The one-shot hurt flag, cleared by reading it.
+    uint8_t takeHurtFlag();
+    void teleportToCode(uint8_t c);
+    void healthCheat() { give(Attribute::MaxHealth, 999); }
+    void exportCarryOver(CarryOver& record) const;
+    void importCarryOver(const CarryOver& record);
+
+    // Weapons in hand: select a slot, take a weapon walked over, fall back when a slot runs dry.
+    void select(int16_t slot);
+    void addWeapon(WeaponObject& weapon);
+    void runDry();
+    // Fired by the weapon in hand at its fire frame: the projectile, then one round less.
+    int16_t fire(uint8_t projectileCode, int16_t targetKind) override;
+
     // The sounds are named here; their sound objects come from the sound cache once it exists.
     std::string firstSoundName;
     std::unique_ptr<SoundClip> firstSound;
@@ -107,9 +146,10 @@ class PlayerObject : public ActorObject {
     int32_t savedHeight = 0;
 
   private:
-    // The player tick, every 41 ms. The movement and actions it carries out come with the player's
-    // behaviour; until then it only holds its place in the object's action list.
-    void tick() {}
+    // The player tick, every 41 ms: teleport height, what lies under the player, then the movement.
+    void tick();
+    // Waits for the weapon in hand to be lowered, then raises the next one.
+    void switchAction();
 };
 
 // The animation of a monster's behaviour state: its own action list, flic, sound and frame position.

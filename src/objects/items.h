@@ -22,6 +22,8 @@ class ItemObject : public GameObject {
 
     // Tail: attribute (int16), amount (int16), then the rest of the line as the message.
     void readTail(std::istream& tail) override;
+    // Taken by the player: shows the message and plays the sound; non-zero when the item leaves the map.
+    virtual int32_t pickUp();
 
     int16_t attribute = 0;
     int16_t amount = 0;
@@ -40,6 +42,13 @@ class WeaponObject : public ItemObject {
     // Tail: weapon slot (int16, 0..9), fire frame (int16), then the item tail. The weapon then enters
     // itself in the weapon table at its slot.
     void readTail(std::istream& tail) override;
+    // The weapon in hand and the aiming mark, drawn over the view on drawing ticks.
+    void drawOverlay() override;
+
+    void raise();
+    void lower();
+    // Starts firing when ready; false otherwise.
+    bool trigger();
 
     int16_t weaponSlot = 0;
     int16_t fireFrame = 0;    // frame of the flic at which the projectile leaves
@@ -47,6 +56,10 @@ class WeaponObject : public ItemObject {
     int16_t raiseCounter = 0;
     int16_t drawOffsetX = 0;
     int16_t drawOffsetY = 0;
+
+  private:
+    // Raising, lowering and firing, one step per run.
+    void animationAction();
 };
 
 namespace DoorState {
@@ -122,6 +135,8 @@ class HazardFloorObject : public CellObject {
     // Tail: the cell tail, then attribute (int16) and amount per second (int16).
     void readTail(std::istream& tail) override;
     Image* floorImage() override { return currentImageField; }
+    // Entered by the player: always 0.
+    int32_t activate();
 
     int16_t attribute = 0;
     int16_t amountPerSecond = 0;
@@ -138,6 +153,8 @@ class TriggerObject : public CellObject {
     // Tail: the cell tail, the target code (one character), the value (int32), then the rest of the line
     // without its spaces as the spawn list.
     void readTail(std::istream& tail) override;
+    // Spawns its monsters, sends its command word or teleports the player, by its value.
+    void activate();
 
     uint8_t targetCode = 0;
     int32_t value = 0;      // >= 1 a command word, 0 spawn only, negative a teleport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "shell/stopwatch.h"
@@ -44,6 +45,25 @@ struct GameState {
     int16_t kills = 0;
     int16_t monsterCount = 0;
     int32_t mapWasOn = 0;
+
+    // View pitch: move the horizon by a rows and the pitch angle with it, within their limits. The
+    // mouse, the pitch keys and the dying player call these.
+    void pitchUp(int16_t a) {
+        horizonShift = static_cast<int16_t>(std::min<int32_t>(horizonShift + a, highestShift));
+        pitchAngle = static_cast<int16_t>(std::min<int32_t>(pitchAngle + pitchAngleChange(a), pitchAngleHighest));
+    }
+    void pitchDown(int16_t a) {
+        horizonShift = static_cast<int16_t>(std::max<int32_t>(horizonShift - a, lowestShift));
+        pitchAngle = static_cast<int16_t>(std::max<int32_t>(pitchAngle - pitchAngleChange(a), pitchAngleLowest));
+    }
+
+private:
+    int32_t pitchAngleChange(int16_t a) const {
+        if (a == pitchStep) {
+            return pitchAngleStep;
+        }
+        return pitchStep != 0 ? a * pitchAngleStep / pitchStep : 0;
+    }
 };
 
 }  // namespace ch

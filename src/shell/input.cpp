@@ -32,9 +32,9 @@ uint32_t mouseCommand(Game& game) {
         if (std::abs(a) < std::abs(b) && in.runState == 0 && right) {
             // The right button held while walking turns vertical mouse movement into view pitch.
             if (b > 0) {
-                pitchUp(game, b);
+                game.state.pitchUp(b);
             } else if (b < 0) {
-                pitchDown(game, static_cast<int16_t>(-b));
+                game.state.pitchDown(static_cast<int16_t>(-b));
             }
             a = 0;
             b = 0;
@@ -255,22 +255,6 @@ void rightButtonReleased(Game& game) {
         in.rightDoubleClick = 1;
     }
     in.lastRightReleaseTick = tick;
-}
-
-void pitchUp(Game& game, int16_t amount) {
-    GameState& s = game.state;
-    s.horizonShift = static_cast<int16_t>(std::min<int32_t>(s.horizonShift + amount, s.highestShift));
-    const int32_t angle = amount == s.pitchStep ? s.pitchAngleStep
-                                                : (s.pitchStep != 0 ? amount * s.pitchAngleStep / s.pitchStep : 0);
-    s.pitchAngle = static_cast<int16_t>(std::min<int32_t>(s.pitchAngle + angle, s.pitchAngleHighest));
-}
-
-void pitchDown(Game& game, int16_t amount) {
-    GameState& s = game.state;
-    s.horizonShift = static_cast<int16_t>(std::max<int32_t>(s.horizonShift - amount, s.lowestShift));
-    const int32_t angle = amount == s.pitchStep ? s.pitchAngleStep
-                                                : (s.pitchStep != 0 ? amount * s.pitchAngleStep / s.pitchStep : 0);
-    s.pitchAngle = static_cast<int16_t>(std::max<int32_t>(s.pitchAngle - angle, s.pitchAngleLowest));
 }
 
 }  // namespace ch

@@ -72,8 +72,4 @@ void waitForRelease(Game& game);
 // apart ask for the view to be re-centred.
 void rightButtonReleased(Game& game);
 
-// View pitch: move the horizon by a rows and the pitch angle with it, within their limits.
-void pitchUp(Game& game, int16_t amount);
-void pitchDown(Game& game, int16_t amount);
-
 }  // namespace ch

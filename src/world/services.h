@@ -2,7 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <string_view>
 
 namespace ch {
 
@@ -10,13 +10,16 @@ class AngleTables;
 class BlockAllocator;
 class ErrorLog;
 class ResourceArchive;
+class ScreenCanvas;
 class ShadingTables;
 class TimedActionScheduler;
 class PlayerObject;
 class WeaponObject;
 class World;
+struct Camera;
 struct FrameBuffer;
 struct GameState;
+struct InputState;
 
 // The view settings a level may override in its "Game Ini" section; the world resets them before reading.
 struct ViewSettings {
@@ -31,10 +34,20 @@ struct ProjectileJitter {
     int16_t headingIndex = 0;  // modulo 4
 };
 
-// The status panel's number displays as the objects reach them; empty until a panel is attached.
-struct StatusPanelHooks {
-    std::function<void(int16_t health)> setHealth;
-    std::function<void(int16_t ammo)> setAmmo;
+// What the objects report to the status panel of the running level. The panel implements it; the
+// objects reach it through LevelServices::panel, which is empty while no panel exists.
+class StatusPanelPort {
+public:
+    virtual ~StatusPanelPort() = default;
+    virtual void setMessage(std::string_view text) = 0;
+    virtual void setHealth(int16_t value) = 0;
+    virtual void setAmmo(int16_t value) = 0;
+    virtual void setMaxHealth(int16_t value) = 0;
+    virtual void setMaxAmmo(int16_t value) = 0;
+    virtual void setKeys(int16_t value) = 0;
+    // The two counters the panel keeps without showing them: the score and the weapon slot last taken.
+    virtual void setFirstCounter(int16_t value) = 0;
+    virtual void setSecondCounter(int16_t value) = 0;
 };
 
 // What the level and its objects reach of the running game: the game context hands this out so that the
@@ -54,7 +67,13 @@ struct LevelServices {
     std::array<WeaponObject*, 10> weapons{};
     PlayerObject* player = nullptr;  // the player of the running level, registered at its construction
     ProjectileJitter jitter{};
-    StatusPanelHooks statusPanel{};
+    StatusPanelPort* panel = nullptr;
+    // The mouse movement values the player's movement takes (and clears); empty in tools without input.
+    InputState* input = nullptr;
+    // Where the weapon in hand and the aiming mark are drawn: the canvas and the camera of the last
+    // rendered frame. Empty outside a running level.
+    ScreenCanvas* canvas = nullptr;
+    const Camera* camera = nullptr;
 };
 
 }  // namespace ch

@@ -24,6 +24,7 @@
 #include "support/temp_dir.h"
 #include "world/services.h"
 #include "support/level_pieces.h"
+#include "support/recording_panel.h"
 
 namespace {
 
@@ -166,10 +167,8 @@ TEST(TailReaders, NumbersAndLines) {
 // One definition line per kind through the factory; each case checks what construction and the tail
 // leave in the object.
 TEST_F(ObjectsTest, EveryKindFromItsDefinitionLine) {
-    int16_t shownHealth = -1;
-    int16_t shownAmmo = -1;
-    services.statusPanel.setHealth = [&](int16_t h) { shownHealth = h; };
-    services.statusPanel.setAmmo = [&](int16_t a) { shownAmmo = a; };
+    test::RecordingPanel panel;
+    services.panel = &panel;
     state.kills = 9;
     services.jitter = ProjectileJitter{2, 3};
 
@@ -208,8 +207,8 @@ TEST_F(ObjectsTest, EveryKindFromItsDefinitionLine) {
              EXPECT_EQ(player.livesLeft, 4);
              EXPECT_EQ(services.player, &player);
              EXPECT_EQ(player.count(), 1) << "the player tick runs";
-             EXPECT_EQ(shownHealth, 100);
-             EXPECT_EQ(shownAmmo, 0);
+             EXPECT_EQ(panel.health, 100);
+             EXPECT_EQ(panel.ammo, 0);
          }},
         {"wall", 2, 0, "", nullptr, [&](GameObject& o) { EXPECT_EQ(o.visualHeight(), 300); }},
         {"item", 3, 0x18, "60 0x20 A message that runs on well beyond the thirty-nine kept", nullptr,

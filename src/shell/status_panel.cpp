@@ -1,0 +1,1 @@
+#include "shell/status_panel.h"
