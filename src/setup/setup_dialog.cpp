@@ -29,16 +29,36 @@ constexpr Fl_Fontsize kFontSize = 13;
 constexpr std::array<const char*, kSetupVideoModeCount> kVideoModeNames = {
     "320x200 ", "320x240 ", "640x400", "640x480 ", "800x600 ", "1024x768"};
 
+// A group that lets Enter pass. A plain group turns an unused Enter into a move to the next control
+// (and it sees Enter before the window does when the mouse is over it), but here Enter means "Ok".
+class Panel : public Fl_Group {
+  public:
+    Panel(int x, int y, int w, int h, const char* label = nullptr) : Fl_Group(x, y, w, h, label) {}
+
+  protected:
+    int handle(int event) override {
+        if (event == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            for (int i = children(); i-- > 0;) {
+                if (child(i)->takesevents() && child(i)->handle(FL_SHORTCUT)) {
+                    return 1;
+                }
+            }
+            return 0;
+        }
+        return Fl_Group::handle(event);
+    }
+};
+
 // A group box in the Windows manner: an engraved frame whose caption sits on its top line.
-class CaptionFrame : public Fl_Group {
-public:
-    CaptionFrame(int x, int y, int w, int h, const char* caption) : Fl_Group(x, y, w, h, caption) {
+class CaptionFrame : public Panel {
+  public:
+    CaptionFrame(int x, int y, int w, int h, const char* caption) : Panel(x, y, w, h, caption) {
         // Inside-aligned, so the parent does not draw the caption a second time outside the frame.
         align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE);
         labelsize(kFontSize);
     }
 
-protected:
+  protected:
     void draw() override {
         if (damage() & ~FL_DAMAGE_CHILD) {
             fl_font(labelfont(), labelsize());
@@ -57,7 +77,7 @@ protected:
 
 // A horizontal track bar: a groove, a thumb pointing down at a row of tick marks, one per step.
 class TrackBar : public Fl_Slider {
-public:
+  public:
     TrackBar(int x, int y, int w, int h) : Fl_Slider(x, y, w, h) {
         type(FL_HOR_SLIDER);
         box(FL_FLAT_BOX);
@@ -65,10 +85,10 @@ public:
         slider_size(0.0);
     }
 
-protected:
-    static constexpr int kInset = 8;           // room at each end of the groove, as a track bar leaves
-    static constexpr int kTop = 4;             // space above the thumb
-    static constexpr int kThumbLength = 20;    // the thumb's height across the bar
+  protected:
+    static constexpr int kInset = 8;         // room at each end of the groove, as a track bar leaves
+    static constexpr int kTop = 4;           // space above the thumb
+    static constexpr int kThumbLength = 20;  // the thumb's height across the bar
     static constexpr int kThumbWidth = kThumbLength / 2 + 1;
     static constexpr int kTickLength = 4;
 
@@ -76,6 +96,11 @@ protected:
     int trackW() const { return w() - 2 * kInset; }
 
     int handle(int event) override {
+        // A click gives the bar the keyboard, so the arrow keys move the thumb from there.
+        if (event == FL_PUSH && Fl::visible_focus()) {
+            Fl::focus(this);
+            redraw();
+        }
         // The same rectangle as drawn, so the thumb moves under the mouse the way it is shown.
         return Fl_Slider::handle(event, trackX(), y() + kTop, trackW(), kThumbLength);
     }
@@ -100,8 +125,8 @@ protected:
         fl_color(FL_WHITE);
         fl_line(thumbX, pointY, thumbX, thumbY, thumbX + kThumbWidth - 2, thumbY);
         fl_color(FL_DARK3);
-        fl_line(thumbX + kThumbWidth - 1, thumbY, thumbX + kThumbWidth - 1, pointY,
-                thumbX + kThumbWidth / 2, thumbY + kThumbLength - 1);
+        fl_line(thumbX + kThumbWidth - 1, thumbY, thumbX + kThumbWidth - 1, pointY, thumbX + kThumbWidth / 2,
+                thumbY + kThumbLength - 1);
         fl_color(FL_WHITE);
         fl_line(thumbX, pointY, thumbX + kThumbWidth / 2, thumbY + kThumbLength - 1);
 
@@ -136,7 +161,7 @@ SetupDialog::SetupDialog(std::string programFolder)
     callback(closeRequested, this);
 
     const int upperHeight = kHeight - kBottomPanelHeight;
-    Fl_Group* upper = new Fl_Group(0, 0, kWidth, upperHeight);
+    Panel* upper = new Panel(0, 0, kWidth, upperHeight);
     upper->box(FL_THIN_UP_BOX);
     {
         // The video modes stand in three columns, filled top to bottom.
@@ -149,8 +174,9 @@ SetupDialog::SetupDialog(std::string programFolder)
         for (int i = 0; i < kSetupVideoModeCount; ++i) {
             const int column = i / kRows;
             const int row = i % kRows;
-            Fl_Round_Button* item = new Fl_Round_Button(9 + 8 + column * itemWidth, 5 + topMargin + row * itemHeight,
-                                                        itemWidth, itemHeight, kVideoModeNames[i]);
+            Fl_Round_Button* item =
+                new Fl_Round_Button(9 + 8 + column * itemWidth, 5 + topMargin + row * itemHeight, itemWidth,
+                                    itemHeight, kVideoModeNames[i]);
             item->type(FL_RADIO_BUTTON);
             withFont(item);
             videoModes_[i] = item;
@@ -163,7 +189,8 @@ SetupDialog::SetupDialog(std::string programFolder)
         bar->bounds(0, kSetupMouseSpeedMax);
         bar->step(1);
         mouseSpeed_ = bar;
-        withFont(new Fl_Box(9 + 48 + 233 + 4, 84 + 24 + 4, 40, 20, "High"))->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+        withFont(new Fl_Box(9 + 48 + 233 + 4, 84 + 24 + 4, 40, 20, "High"))
+            ->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         speed->end();
 
         // Kept for the "Quality" key it normalises; nobody may change it.
@@ -174,10 +201,10 @@ SetupDialog::SetupDialog(std::string programFolder)
     }
     upper->end();
 
-    Fl_Group* bottom = new Fl_Group(0, upperHeight, kWidth, kBottomPanelHeight);
+    Panel* bottom = new Panel(0, upperHeight, kWidth, kBottomPanelHeight);
     bottom->box(FL_THIN_UP_BOX);
     {
-        // Enter presses "Ok" as a shortcut, whichever control has the focus.
+        // Enter presses "Ok" as a shortcut, whichever control has the focus and wherever the mouse is.
         Fl_Return_Button* ok = withFont(new Fl_Return_Button(16, upperHeight + 12, 100, 25, "Ok"));
         ok->callback(okPressed, this);
         Fl_Button* cancel = withFont(new Fl_Button(132, upperHeight + 12, 100, 25, "Cancel"));
@@ -262,8 +289,12 @@ void SetupDialog::save() {
     }
 }
 
-void SetupDialog::okPressed(Fl_Widget*, void* dialog) { static_cast<SetupDialog*>(dialog)->save(); }
+void SetupDialog::okPressed(Fl_Widget*, void* dialog) {
+    static_cast<SetupDialog*>(dialog)->save();
+}
 
-void SetupDialog::closeRequested(Fl_Widget*, void* dialog) { static_cast<SetupDialog*>(dialog)->hide(); }
+void SetupDialog::closeRequested(Fl_Widget*, void* dialog) {
+    static_cast<SetupDialog*>(dialog)->hide();
+}
 
 }  // namespace ch

@@ -17,7 +17,7 @@ namespace ch {
 // The Setup dialog: video mode, mouse speed and "Sound off", read from the settings file when it is made
 // and written back by "Ok". Its widgets are children of the window, which owns and deletes them.
 class SetupDialog : public Fl_Double_Window {
-public:
+  public:
     // Remembers the program folder and loads the settings from the file beside the program.
     explicit SetupDialog(std::string programFolder);
 
@@ -27,7 +27,7 @@ public:
     SetupValues values() const;
     void setValues(const SetupValues& values);
 
-private:
+  private:
     static void okPressed(Fl_Widget*, void* dialog);
     static void closeRequested(Fl_Widget*, void* dialog);
     void save();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <vector>
 
 #include "shell/messages.h"
@@ -69,6 +70,16 @@ std::optional<int32_t> parseDecimal(std::string_view text) {
     return static_cast<int32_t>(number);
 }
 
+// The file as it is on disk for an update, or nothing when it exists and cannot be read. A stream error
+// (a folder in the file's place, say) counts as unreadable rather than escaping as an exception.
+std::optional<SettingsFile> readForUpdate(const std::string& path) {
+    try {
+        return SettingsFile::loadForUpdate(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::string programFolderOf(std::string_view executablePath) {
@@ -94,7 +105,9 @@ std::string runningProgramFolder() {
     }
 }
 
-std::string setupSettingsPath(const std::string& programFolder) { return programFolder + "data/ch.ini"; }
+std::string setupSettingsPath(const std::string& programFolder) {
+    return programFolder + "data/ch.ini";
+}
 
 int32_t parseSettingInt(const std::optional<std::string>& text, int32_t defaultValue) {
     if (!text) {
@@ -111,23 +124,23 @@ int32_t parseSettingInt(const std::optional<std::string>& text, int32_t defaultV
 }
 
 SetupValues loadSetupValues(const std::string& path) {
-    const SettingsFile file = SettingsFile::load(path);
+    const SettingsFile file = readForUpdate(path).value_or(SettingsFile());
     const SetupValues defaults;
     SetupValues values;
-    values.video =
-        std::clamp(parseSettingInt(file.value(kSection, "Video"), defaults.video), -1, kSetupVideoModeCount - 1);
+    values.video = std::clamp(parseSettingInt(file.value(kSection, "Video"), defaults.video), -1,
+                              kSetupVideoModeCount - 1);
     values.highQuality = parseSettingInt(file.value(kSection, "Quality"), 0) == 0;
     values.mute = parseSettingInt(file.value(kSection, "Mute"), 0) != 0;
     values.typeMixing = parseSettingInt(file.value(kSection, "TypeMixing"), defaults.typeMixing);
-    values.mouseSpeed = std::clamp(parseSettingInt(file.value(kSection, "MouseSpeed"), defaults.mouseSpeed), 0,
-                                   kSetupMouseSpeedMax);
+    values.mouseSpeed = std::clamp(parseSettingInt(file.value(kSection, "MouseSpeed"), defaults.mouseSpeed),
+                                   0, kSetupMouseSpeedMax);
     return values;
 }
 
 void saveSetupValues(const std::string& path, const SetupValues& values) {
     const std::string failure = "Unable to write to " + path;
     // A file that exists but cannot be read must not be replaced by one holding only our keys.
-    std::optional<SettingsFile> file = SettingsFile::loadForUpdate(path);
+    std::optional<SettingsFile> file = readForUpdate(path);
     if (!file) {
         throw GameError(failure);
     }

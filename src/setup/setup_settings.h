@@ -10,11 +10,11 @@ namespace ch {
 // What the Setup dialog shows and writes back: the values of its controls and the "TypeMixing" value it
 // holds without a control. The defaults are what a missing file or key gives.
 struct SetupValues {
-    int32_t video = 3;         // index of the selected video mode, -1 when none is selected
-    bool highQuality = true;   // the hidden "High quality" box: ticked for "Quality" 0
-    bool mute = false;         // "Sound off"
-    int32_t typeMixing = 16;   // held and written back unchanged
-    int32_t mouseSpeed = 5;    // the track bar's position
+    int32_t video = 3;        // index of the selected video mode, -1 when none is selected
+    bool highQuality = true;  // the hidden "High quality" box: ticked for "Quality" 0
+    bool mute = false;        // "Sound off"
+    int32_t typeMixing = 16;  // held and written back unchanged
+    int32_t mouseSpeed = 5;   // the track bar's position
 
     bool operator==(const SetupValues&) const = default;
 };

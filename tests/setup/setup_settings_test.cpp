@@ -78,7 +78,7 @@ TEST(SetupParse, IntegerTexts) {
 }
 
 class SetupFileTest : public ::testing::Test {
-protected:
+  protected:
     SetupFileTest() { std::filesystem::create_directories(dir_.file("data")); }
     std::string path() const { return setupSettingsPath(dir_.path()); }
 
@@ -94,35 +94,65 @@ TEST_F(SetupFileTest, LoadThenOkWritesTheNormalisedValues) {
         std::string written;
     };
     const Case cases[] = {
-        {"no file", std::nullopt, {3, true, false, 16, 5},
+        {"no file",
+         std::nullopt,
+         {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"empty section", "[Ch]\n", {3, true, false, 16, 5},
+        {"empty section",
+         "[Ch]\n",
+         {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"quality 7", "[Ch]\nQuality=7\n", {3, false, false, 16, 5},
+        {"quality 7",
+         "[Ch]\nQuality=7\n",
+         {3, false, false, 16, 5},
          "[Ch]\nQuality=1\nVideo=3\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"quality 0", "[Ch]\nQuality=0\n", {3, true, false, 16, 5},
+        {"quality 0",
+         "[Ch]\nQuality=0\n",
+         {3, true, false, 16, 5},
          "[Ch]\nQuality=0\nVideo=3\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"mute 2", "[Ch]\nMute=2\n", {3, true, true, 16, 5},
+        {"mute 2",
+         "[Ch]\nMute=2\n",
+         {3, true, true, 16, 5},
          "[Ch]\nMute=1\nVideo=3\nQuality=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"type mixing 8", "[Ch]\nTypeMixing=8\n", {3, true, false, 8, 5},
+        {"type mixing 8",
+         "[Ch]\nTypeMixing=8\n",
+         {3, true, false, 8, 5},
          "[Ch]\nTypeMixing=8\nVideo=3\nQuality=0\nMute=0\nMouseSpeed=5\n"},
-        {"video 9", "[Ch]\nVideo=9\n", {5, true, false, 16, 5},
+        {"video 9",
+         "[Ch]\nVideo=9\n",
+         {5, true, false, 16, 5},
          "[Ch]\nVideo=5\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"video -4", "[Ch]\nVideo=-4\n", {-1, true, false, 16, 5},
+        {"video -4",
+         "[Ch]\nVideo=-4\n",
+         {-1, true, false, 16, 5},
          "[Ch]\nVideo=-1\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"mouse speed 25", "[Ch]\nMouseSpeed=25\n", {3, true, false, 16, 10},
+        {"mouse speed 25",
+         "[Ch]\nMouseSpeed=25\n",
+         {3, true, false, 16, 10},
          "[Ch]\nMouseSpeed=10\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\n"},
-        {"mouse speed -3", "[Ch]\nMouseSpeed=-3\n", {3, true, false, 16, 0},
+        {"mouse speed -3",
+         "[Ch]\nMouseSpeed=-3\n",
+         {3, true, false, 16, 0},
          "[Ch]\nMouseSpeed=0\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\n"},
-        {"hexadecimal", "[Ch]\nMouseSpeed=0x0A\nVideo=0X1\n", {1, true, false, 16, 10},
+        {"hexadecimal",
+         "[Ch]\nMouseSpeed=0x0A\nVideo=0X1\n",
+         {1, true, false, 16, 10},
          "[Ch]\nMouseSpeed=10\nVideo=1\nQuality=0\nMute=0\nTypeMixing=16\n"},
-        {"garbage", "[Ch]\nVideo=abc\nTypeMixing=0xZZ\n", {3, true, false, 16, 5},
+        {"garbage",
+         "[Ch]\nVideo=abc\nTypeMixing=0xZZ\n",
+         {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nTypeMixing=16\nQuality=0\nMute=0\nMouseSpeed=5\n"},
-        {"empty value", "[Ch]\nVideo=\n", {3, true, false, 16, 5},
+        {"empty value",
+         "[Ch]\nVideo=\n",
+         {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"names in another case", "[ch]\nVIDEO = 1\nmute=1\n", {1, true, true, 16, 5},
+        {"names in another case",
+         "[ch]\nVIDEO = 1\nmute=1\n",
+         {1, true, true, 16, 5},
          "[ch]\nVIDEO = 1\nmute=1\nQuality=0\nTypeMixing=16\nMouseSpeed=5\n"},
-        {"keys of another section", "[Game]\nVideo=1\nMute=1\n", {3, true, false, 16, 5},
+        {"keys of another section",
+         "[Game]\nVideo=1\nMute=1\n",
+         {3, true, false, 16, 5},
          "[Game]\nVideo=1\nMute=1\n[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"},
     };
     for (const Case& c : cases) {
@@ -194,57 +224,63 @@ std::map<std::string, std::string> snapshot(const std::string& folder) {
     return files;
 }
 
-TEST(SetupWrite, FailureNamesTheFileAndLeavesTheDiskAsItWas) {
+using Prepare = std::function<void(const TempDir&)>;
+
+void expectUnableToWrite(const Prepare& prepare) {
+    TempDir dir;
+    prepare(dir);
+    const std::string path = setupSettingsPath(dir.path());
+    const auto before = snapshot(dir.path());
+    SetupValues values;
+    values.video = 5;
+    try {
+        saveSetupValues(path, values);
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const GameError& error) {
+        EXPECT_EQ(error.text(), "Unable to write to " + path);
+    }
+    EXPECT_EQ(snapshot(dir.path()), before);
+    // Give the folder back to its owner, so that it can be removed.
+    std::error_code ignored;
+    std::filesystem::permissions(dir.file("data"), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+}
+
+TEST(SetupWrite, MissingFolderOrFolderInPlaceOfTheFileFails) {
+    {
+        SCOPED_TRACE("no data folder");
+        expectUnableToWrite([](const TempDir&) {});
+    }
+    {
+        SCOPED_TRACE("the settings file is a folder");
+        expectUnableToWrite([](const TempDir& dir) {
+            std::filesystem::create_directories(dir.file("data/ch.ini"));
+            // Reading it gives the defaults, as any unreadable file does.
+            EXPECT_EQ(loadSetupValues(setupSettingsPath(dir.path())), SetupValues());
+        });
+    }
+}
+
+TEST(SetupWrite, FileModesThatForbidTheWriteFail) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "the file modes do not bind root";
+    }
     struct Case {
         const char* name;
-        std::function<void(const TempDir&)> prepare;
-        bool rootCanWrite;  // the permission bits do not stop root
+        const char* target;
+        mode_t mode;
     };
-    const std::string content = "[Ch]\nVideo=1\nInstall=12\n";
     const Case cases[] = {
-        {"no data folder", [](const TempDir&) {}, false},
-        {"the settings file is a folder",
-         [](const TempDir& dir) { std::filesystem::create_directories(dir.file("data/ch.ini")); }, false},
-        {"read-only file",
-         [&](const TempDir& dir) {
-             writeFile(dir.file("data/ch.ini"), content);
-             chmod(dir.file("data/ch.ini").c_str(), 0444);
-         },
-         true},
-        {"read-only data folder",
-         [&](const TempDir& dir) {
-             writeFile(dir.file("data/ch.ini"), content);
-             chmod(dir.file("data").c_str(), 0555);
-         },
-         true},
-        {"unreadable file",
-         [&](const TempDir& dir) {
-             writeFile(dir.file("data/ch.ini"), content);
-             chmod(dir.file("data/ch.ini").c_str(), 0200);
-         },
-         true},
+        {"read-only file", "data/ch.ini", 0444},
+        {"read-only data folder", "data", 0555},
+        {"unreadable file", "data/ch.ini", 0200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.rootCanWrite && geteuid() == 0) {
-            continue;
-        }
-        TempDir dir;
-        c.prepare(dir);
-        const std::string path = setupSettingsPath(dir.path());
-        const auto before = snapshot(dir.path());
-        SetupValues values;
-        values.video = 5;
-        try {
-            saveSetupValues(path, values);
-            ADD_FAILURE() << "the write succeeded";
-        } catch (const GameError& error) {
-            EXPECT_EQ(error.text(), "Unable to write to " + path);
-        }
-        EXPECT_EQ(snapshot(dir.path()), before);
-    }
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "the permission cases need a user whom the file modes bind; they were left out";
+        expectUnableToWrite([&](const TempDir& dir) {
+            writeFile(dir.file("data/ch.ini"), "[Ch]\nVideo=1\nInstall=12\n");
+            ASSERT_EQ(chmod(dir.file(c.target).c_str(), c.mode), 0);
+        });
     }
 }
 
