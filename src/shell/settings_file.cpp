@@ -109,6 +109,11 @@ SettingsFile SettingsFile::load(const std::string& path) {
 }
 
 std::optional<SettingsFile> SettingsFile::loadForUpdate(const std::string& path) {
+    // A folder of that name exists but cannot be read as a file (reading it would throw from the stream).
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (access(path.c_str(), F_OK) != 0 && errno == ENOENT) {

@@ -123,6 +123,10 @@ TEST_F(SettingsFileOnDisk, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
     std::filesystem::create_directories(blocked + "/inside");
     EXPECT_FALSE(SettingsFile("[Ch]\nWin=8\n").save(blocked));
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
+    // Read, the folder is a settings file that exists but cannot be read: defaults, and never rewritten.
+    EXPECT_FALSE(SettingsFile::loadForUpdate(blocked).has_value());
+    EXPECT_EQ(SettingsFile::load(blocked).readInt("Ch", "Win", 6), 6);
+    EXPECT_FALSE(writeSettingsValue(blocked, "Ch", "Win", "8"));
     EXPECT_EQ(otherFiles(), 1u);  // only the folder itself
     EXPECT_EQ(test::readFile(path), "[Ch]\r\nInstall=12\r\nVideo=3\r\n[Setup]\r\nX=1\r\n");
 }
