@@ -14,6 +14,7 @@
 namespace ch {
 
 class MonsterObject;
+class StatusPanelPort;
 class WeaponObject;
 
 // What the player carries from one level to the next (the player's part of the saved game).
@@ -86,6 +87,23 @@ class ActorObject : public GameObject {
     uint8_t spaceMark = kSpaceCode;
     std::array<int16_t, 2> buildFields{};  // written by the level build, not read
     int16_t weaponHeightOffset = 0;        // the player -100
+
+  protected:
+    // One move with collision straight to (x, z), with the bookkeeping of one sub-step.
+    void moveToPoint(int32_t x, int32_t z);
+
+  private:
+    // Three steps of a quarter of m each along the heading (sideways: at right angles to it).
+    void subSteppedMove(int32_t m, bool sideways);
+    // Where the eyes rest at the current position: -(highest floor under the footprint) - eye allowance.
+    int32_t standingLevel() const;
+    // How high the eyes are above the floor: the height, or a quarter of it when wading or crouching.
+    int32_t eyeAllowance() const;
+    int32_t climbLimit() const;
+    // The halves of a sub-step around the move itself: leaving the cell, then entering the new one,
+    // falling towards its standing level (levelBefore is the level before the move).
+    void leaveCell();
+    void enterCell(int32_t levelBefore);
 };
 
 // The player (kind 1). Registers itself with the services as the level's player and starts its tick.
@@ -148,8 +166,23 @@ class PlayerObject : public ActorObject {
   private:
     // The player tick, every 41 ms: teleport height, what lies under the player, then the movement.
     void tick();
+    // What lies under the player in the thing and the floor layer at the cell index.
+    void takeThings(int32_t index);
+    void standOnFloor(int32_t index);
+    // Trigger activation and the teleport steps for the floor-layer object q under the player.
+    void triggersAndTeleports(GameObject* q);
+    // Sends the use bit to the thing one cell ahead, as every tick does.
+    void probeAhead(uint32_t& word);
     // Waits for the weapon in hand to be lowered, then raises the next one.
     void switchAction();
+    void startSwitch();
+    // The weapon of a slot, none outside 0..9.
+    WeaponObject* weaponIn(int32_t slot) const;
+    // After the ammunition of slot i changed: take, select or give up weapons.
+    void ammunitionChanged(int32_t i);
+    void show(void (StatusPanelPort::*setter)(int16_t), int16_t value) const;
+
+    bool switching_ = false;  // the switch action is running
 };
 
 // The animation of a monster's behaviour state: its own action list, flic, sound and frame position.

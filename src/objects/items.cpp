@@ -6,7 +6,9 @@
 #include "graphics/frame_buffer.h"
 #include "objects/actors.h"
 #include "shell/messages.h"
+#include "sound/sound_clip.h"
 #include "world/services.h"
+#include "world/world.h"
 
 namespace ch {
 
@@ -14,12 +16,31 @@ namespace {
 
 constexpr const char* kBadWeaponSlot = "\nObject %c: weapon slot %d is not 0..9";
 
+// The attribute number that ends the level instead of changing the player.
+constexpr int16_t kLevelExit = 1000;
+constexpr uint32_t kFlowMs = 33;
+constexpr int16_t kFlowSteps = 30;
+constexpr uint16_t kFlowingSideFlags = 0x400;
+constexpr int32_t kFullLight = 30000;
+constexpr int32_t kTeleportLightingUp = -2;
+
 }  // namespace
 
 void ItemObject::readTail(std::istream& tail) {
     attribute = readInt16(tail);
     amount = readInt16(tail);
     message = readRestOfLine(tail, kMessageLimit);
+}
+
+int32_t ItemObject::pickUp() {
+    if (StatusPanelPort* panel = services.panel) {
+        panel->setMessage(message);
+    }
+    if (sound != nullptr && !sound->isPlaying()) {
+        sound->play();
+    }
+    // An exit stays where it is.
+    return attribute == kLevelExit ? 0 : 1;
 }
 
 WeaponObject::~WeaponObject() {
@@ -97,6 +118,34 @@ void HazardFloorObject::readTail(std::istream& tail) {
     CellObject::readTail(tail);
     attribute = readInt16(tail);
     amountPerSecond = readInt16(tail);
+    if (attribute != kLevelExit) {
+        if (secondSide != nullptr) {
+            secondSide->flags = kFlowingSideFlags;
+        }
+        addAction(&HazardFloorObject::flow, kFlowMs);
+    }
+}
+
+void HazardFloorObject::flow() {
+    frameIndex = static_cast<int16_t>(frameIndex + 1);
+    if (frameIndex >= kFlowSteps) {
+        frameIndex = 0;
+    }
+    for (Image* picture : {currentImageField, secondSide}) {
+        if (picture != nullptr) {
+            picture->scrollSteps = kFlowSteps;
+            picture->scrollStep = frameIndex;
+        }
+    }
+}
+
+int32_t HazardFloorObject::activate() {
+    // The sound of an exit starts again from the beginning while the player wades in it.
+    if (attribute == kLevelExit && sound != nullptr) {
+        sound->stop();
+        sound->play();
+    }
+    return 0;
 }
 
 void TriggerObject::readTail(std::istream& tail) {
@@ -110,6 +159,35 @@ void TriggerObject::readTail(std::istream& tail) {
         codes.resize(kSpawnLimit);
     }
     spawnList = std::move(codes);
+}
+
+void TriggerObject::activate() {
+    // Spawning the listed monsters belongs to the monsters' behaviour, which does not exist yet; the list
+    // is left as read so that the level's monster count still matches what will be spawned.
+    World* world = services.world;
+    GameObject* target = world != nullptr ? world->object(targetCode) : nullptr;
+    if (value >= 1) {
+        // A trigger holds every key, so the word opens any door it names.
+        if (target != nullptr) {
+            auto word = static_cast<uint32_t>(value);
+            target->act(word, this);
+        }
+        if (sound != nullptr) {
+            sound->play();
+        }
+        value = 0;
+    } else if (value < 0) {
+        if (value == kTeleportLightingUp) {
+            services.view.lightEdge = kFullLight;
+            services.view.lightStep = kFullLight;
+        }
+        // The value is kept: a teleporter works every time it is entered.
+        PlayerObject* player = services.player;
+        if (target != nullptr && player != nullptr) {
+            player->currentTriggerCode = targetCode;
+            player->teleportToCode(targetCode);
+        }
+    }
 }
 
 }  // namespace ch

@@ -30,6 +30,14 @@ class ItemObject : public GameObject {
     std::string message;
 };
 
+namespace WeaponState {
+constexpr int16_t Hidden = 0;
+constexpr int16_t Ready = 1;
+constexpr int16_t Raising = 2;
+constexpr int16_t Lowering = 3;
+constexpr int16_t Firing = 4;
+}  // namespace WeaponState
+
 // A weapon the player can carry (kind 10): its flic is the weapon in the player's hands, its sound the
 // firing sound, and it launches the projectile whose code is '0' plus its slot.
 class WeaponObject : public ItemObject {
@@ -51,8 +59,8 @@ class WeaponObject : public ItemObject {
     bool trigger();
 
     int16_t weaponSlot = 0;
-    int16_t fireFrame = 0;    // frame of the flic at which the projectile leaves
-    int16_t weaponState = 0;  // 0 hidden, 1 ready, 2 raising, 3 lowering, 4 firing
+    int16_t fireFrame = 0;  // frame of the flic at which the projectile leaves
+    int16_t weaponState = WeaponState::Hidden;
     int16_t raiseCounter = 0;
     int16_t drawOffsetX = 0;
     int16_t drawOffsetY = 0;
@@ -60,6 +68,14 @@ class WeaponObject : public ItemObject {
   private:
     // Raising, lowering and firing, one step per run.
     void animationAction();
+    void startAnimation();
+    void stopAnimation();
+    // Shows the current frame of the flic with its offsets and keeps it for the frame's delay.
+    void showFrame();
+    // Launches the shot through the player, who spends the round.
+    void shoot();
+
+    bool animating_ = false;  // the animation action is running
 };
 
 namespace DoorState {
@@ -140,6 +156,10 @@ class HazardFloorObject : public CellObject {
 
     int16_t attribute = 0;
     int16_t amountPerSecond = 0;
+
+  private:
+    // The flowing surface: every run one of 30 scroll steps further.
+    void flow();
 };
 
 // A floor cell that spawns monsters, sends a command word to another object or teleports the player

@@ -1,31 +1,700 @@
-// Placeholder definitions; the player's behaviour is being written.
+// The actor movement shared by the player and the monsters, and the player's own behaviour: the command
+// handler, the player tick, the attributes that items change, dying and starting again, the teleport, the
+// carry-over between levels and the weapons in hand.
+#include <algorithm>
+#include <climits>
+
 #include "objects/actors.h"
 #include "objects/items.h"
+#include "objects/level_objects.h"
+#include "shell/game_state.h"
+#include "shell/input.h"
+#include "sound/sound_clip.h"
+#include "world/services.h"
+#include "world/world.h"
 
 namespace ch {
 
-int16_t ActorObject::fire(uint8_t, int16_t) { return 0; }
-bool ActorObject::moveByCommand() { return false; }
-void PlayerObject::act(uint32_t&, GameObject*) {}
-int16_t PlayerObject::give(int16_t, int16_t) { return 1; }
-int32_t PlayerObject::perTickStatus() { return 0; }
-uint8_t PlayerObject::takeHurtFlag() { return 0; }
-void PlayerObject::teleportToCode(uint8_t) {}
-void PlayerObject::exportCarryOver(CarryOver&) const {}
-void PlayerObject::importCarryOver(const CarryOver&) {}
-void PlayerObject::select(int16_t) {}
-void PlayerObject::addWeapon(WeaponObject&) {}
-void PlayerObject::runDry() {}
-int16_t PlayerObject::fire(uint8_t, int16_t) { return 0; }
-void PlayerObject::tick() {}
-void PlayerObject::switchAction() {}
-int32_t ItemObject::pickUp() { return 1; }
-void WeaponObject::drawOverlay() {}
-void WeaponObject::raise() {}
-void WeaponObject::lower() {}
-bool WeaponObject::trigger() { return false; }
-void WeaponObject::animationAction() {}
-int32_t HazardFloorObject::activate() { return 0; }
-void TriggerObject::activate() {}
+namespace {
+
+// The command word keeps every bit but the movement ones once the movement has taken them.
+constexpr uint32_t kKeptAfterMovement = 0xBBE7DBC3u;
+constexpr uint32_t kBobbingBits = Command::Forward | Command::MouseForward | Command::Back;
+constexpr uint32_t kTurnBits = Command::TurnLeft | Command::TurnRight;
+constexpr uint32_t kMovingBits =
+    Command::Forward | Command::MouseForward | Command::Back | Command::StrafeRight | Command::StrafeLeft;
+constexpr uint32_t kForwardBits = Command::Forward | Command::MouseForward;
+
+constexpr int32_t kRampStep = 41;
+constexpr int32_t kRampTop = 250;
+constexpr int kSubSteps = 3;
+constexpr int32_t kFallPerSubStep = 75;
+constexpr int32_t kPlayerFootprint = 170;
+constexpr int32_t kActorFootprint = 100;
+constexpr int32_t kSampleOffset = 160;
+constexpr int32_t kHeadClearance = 110;
+constexpr int32_t kPlayerClimbLimit = 30000;
+
+constexpr int16_t kSinkPerTick = 16;
+constexpr int16_t kDyingPitchStep = 45;
+constexpr int16_t kHitDamage = 2;
+constexpr int16_t kHazardTicksPerSecond = 24;
+constexpr uint32_t kSwitchMs = 41;
+constexpr int16_t kImportedHealth = 100;
+
+namespace Give {
+constexpr int16_t GainWeapon = 50;
+constexpr int16_t Ammunition = 60;
+constexpr int16_t Score = 99;
+constexpr int16_t ShiftX = 100;
+constexpr int16_t ShiftXToo = 101;
+constexpr int16_t ShiftZ = 102;
+constexpr int16_t LevelExit = 1000;
+}  // namespace Give
+
+int16_t narrow(int32_t value) {
+    return static_cast<int16_t>(value);
+}
+
+// Adds amount to value within 0..top; with a negative top the value ends at 0.
+int16_t addClamped(int16_t value, int16_t amount, int16_t top) {
+    const int32_t sum = int32_t{value} + amount;
+    return narrow(std::max<int32_t>(0, std::min<int32_t>(sum, top)));
+}
+
+void play(SoundClip* clip) {
+    if (clip != nullptr) {
+        clip->play();
+    }
+}
+
+void stop(SoundClip* clip) {
+    if (clip != nullptr) {
+        clip->stop();
+    }
+}
+
+}  // namespace
+
+// ---- Actor movement ----
+
+// No projectile is launched yet: flying shots are still to be written, so nothing is ever hit.
+int16_t ActorObject::fire(uint8_t /*projectileCode*/, int16_t /*targetKind*/) {
+    return 0;
+}
+
+bool ActorObject::moveByCommand() {
+    const uint32_t w = commandWord;
+    commandWord &= kKeptAfterMovement;
+
+    if ((w & kBobbingBits) != 0) {
+        if (bobPhase > 0) {
+            height = narrow(height + bobAmplitude);
+            bobPhase = narrow(bobPhase + 1);
+            if (bobPhase == 9) {
+                bobPhase = -1;
+            }
+        } else {
+            height = narrow(height - bobAmplitude);
+            bobPhase = narrow(bobPhase - 1);
+            if (bobPhase == -9) {
+                bobPhase = 1;
+            }
+        }
+    }
+
+    turnRamp = (w & kTurnBits) != 0 ? std::min(turnRamp + kRampStep, kRampTop) : 0;
+    if ((w & kMovingBits) != 0) {
+        moveRamp = std::min(moveRamp + kRampStep, kRampTop);
+        lastMovingCommand = w;
+    } else {
+        moveRamp = std::max(moveRamp - kRampStep, 0);
+    }
+
+    if ((w & Command::MouseActivity) != 0) {
+        InputState* input = services.input;
+        turnAmount = input != nullptr ? narrow(input->mouseTurn) : int16_t{0};
+        moveAmount = input != nullptr ? narrow(input->mouseSpeed) : int16_t{0};
+        if (input != nullptr) {
+            input->mouseTurn = 0;
+            input->mouseSpeed = 0;
+        }
+        moveRamp = 0;
+    } else {
+        turnAmount = narrow(int32_t{placement.turnRate} * turnRamp / kRampTop + 1);
+        moveAmount = narrow(static_cast<int32_t>(int64_t{placement.moveSpeed} * moveRamp / kRampTop));
+    }
+    if ((w & Command::Run) != 0) {
+        moveAmount = narrow(moveAmount * 2);
+    }
+
+    if ((w & Command::TurnLeft) != 0) {
+        placement.heading = narrow(placement.heading + turnAmount);
+        if (placement.heading >= 360) {
+            placement.heading = narrow(placement.heading - 360);
+        }
+    } else if ((w & Command::TurnRight) != 0) {
+        placement.heading = narrow(placement.heading - turnAmount);
+        if (placement.heading < 0) {
+            placement.heading = narrow(placement.heading + 360);
+        }
+    } else {
+        turnAmount = 0;
+    }
+
+    // With the keys released the actor drifts on in its last direction while the ramp runs down.
+    const uint32_t others = Command::Back | Command::StrafeRight | Command::StrafeLeft | Command::Forward;
+    const uint32_t d = (w & Command::MouseForward) != 0 && (w & others) == 0 ? w : lastMovingCommand;
+
+    const int32_t x0 = placement.x;
+    const int32_t z0 = placement.z;
+    const int32_t m = moveAmount;
+    if ((d & kForwardBits) != 0) {
+        subSteppedMove(-m, false);
+    }
+    if ((d & Command::Back) != 0) {
+        subSteppedMove(m, false);
+    }
+    if ((d & Command::StrafeLeft) != 0) {
+        subSteppedMove(-m, true);
+    }
+    if ((d & Command::StrafeRight) != 0) {
+        subSteppedMove(m, true);
+    }
+    return placement.x != x0 || placement.z != z0;
+}
+
+void ActorObject::subSteppedMove(int32_t m, bool sideways) {
+    World* world = services.world;
+    if (world == nullptr) {
+        return;
+    }
+    placement.step = m >> 2;
+    // Three quarters, not four: the last quarter of every move is never taken.
+    for (int i = 0; i < kSubSteps; ++i) {
+        const int32_t before = standingLevel();
+        leaveCell();
+        world->walk(placement, sideways, climbLimit());
+        enterCell(before);
+    }
+    placement.step = m;
+}
+
+void ActorObject::moveToPoint(int32_t x, int32_t z) {
+    World* world = services.world;
+    if (world == nullptr) {
+        return;
+    }
+    const int32_t before = standingLevel();
+    leaveCell();
+    world->slideMove(placement.x, placement.z, x, z, placement.y, climbLimit(), placement.radius);
+    enterCell(before);
+}
+
+void ActorObject::leaveCell() {
+    World& world = *services.world;
+    const int32_t index = world.cellIndexAt(placement.x, placement.z);
+    if (auto* door = dynamic_cast<DoorObject*>(world.objectAt(Layer::Thing, index))) {
+        if (door->occupancy > 0) {
+            door->occupancy = narrow(door->occupancy - 1);
+        }
+    }
+    world.actorLayer[static_cast<size_t>(index)] = kSpaceCode;
+}
+
+void ActorObject::enterCell(int32_t levelBefore) {
+    World& world = *services.world;
+    const int32_t index = world.cellIndexAt(placement.x, placement.z);
+    if (auto* door = dynamic_cast<DoorObject*>(world.objectAt(Layer::Thing, index))) {
+        door->occupancy = narrow(door->occupancy + 1);
+    }
+    // Steps up are taken at once; steps down are fallen a little per sub-step.
+    const int32_t level = standingLevel();
+    placement.y += kFallPerSubStep;
+    if (std::min(placement.y, levelBefore) >= level) {
+        placement.y = level;
+    }
+    world.actorLayer[static_cast<size_t>(index)] = ownCode;
+}
+
+int32_t ActorObject::standingLevel() const {
+    const World& world = *services.world;
+    const int32_t footprint = isPlayer != 0 ? kPlayerFootprint : kActorFootprint;
+    return -int32_t{world.floorUnder(placement.x, placement.z, footprint)} - eyeAllowance();
+}
+
+int32_t ActorObject::eyeAllowance() const {
+    const World& world = *services.world;
+    const int32_t x = placement.x;
+    const int32_t z = placement.z;
+    const int32_t o = kSampleOffset;
+    const int32_t samples[5][2] = {{x, z}, {x - o, z - o}, {x - o, z + o}, {x + o, z - o}, {x + o, z + o}};
+    bool wading = true;
+    int32_t lowestCeiling = INT32_MAX;
+    for (const auto& sample : samples) {
+        const GameObject* floor = world.objectAt(Layer::Floor, world.cellIndexAt(sample[0], sample[1]));
+        if (floor == nullptr || floor->objectKind() != ObjectKind::HazardFloor) {
+            wading = false;
+        }
+        if (const auto* cell = dynamic_cast<const CellObject*>(floor)) {
+            lowestCeiling = std::min<int32_t>(lowestCeiling, cell->ceilingHeight);
+        }
+    }
+    if (wading) {
+        return height / 4;
+    }
+    // Under a ceiling too low for the eyes the actor crouches.
+    return lowestCeiling >= int32_t{height} + kHeadClearance ? int32_t{height} : height / 4;
+}
+
+int32_t ActorObject::climbLimit() const {
+    return isPlayer != 0 ? kPlayerClimbLimit : int32_t{height};
+}
+
+// ---- The player ----
+
+void PlayerObject::show(void (StatusPanelPort::*setter)(int16_t), int16_t value) const {
+    if (StatusPanelPort* panel = services.panel) {
+        (panel->*setter)(value);
+    }
+}
+
+WeaponObject* PlayerObject::weaponIn(int32_t slot) const {
+    return slot >= 0 && slot < kWeaponSlots ? weapons[static_cast<size_t>(slot)] : nullptr;
+}
+
+void PlayerObject::act(uint32_t& word, GameObject* actor) {
+    if (services.state.exitReached != 0) {
+        word = 0;
+        return;
+    }
+    if (dyingState == 1) {
+        if ((word & Command::Use) != 0) {
+            dyingState = 2;
+        }
+        word = 0;
+        return;
+    }
+    if (teleportState != 0) {
+        word = 0;
+        return;
+    }
+
+    probeAhead(word);
+
+    if ((word & Command::Fire) != 0) {
+        word &= ~Command::Fire;
+        WeaponObject* weapon = weaponIn(currentWeaponSlot);
+        if (weapon != nullptr && ammo[static_cast<size_t>(currentWeaponSlot)] != 0 && weapon->trigger()) {
+            stop(weapon->sound.get());
+            play(weapon->sound.get());
+        }
+    }
+
+    if ((word & Command::Hit) != 0) {
+        word &= ~Command::Hit;
+        if (attributes[Attribute::Health] != 0) {
+            play(hurtSound.get());
+            int16_t damage = kHitDamage;
+            if (const auto* shot = dynamic_cast<const ProjectileObject*>(actor)) {
+                damage = shot->damage;
+            }
+            give(Attribute::Health, narrow(-damage));
+        }
+    }
+
+    commandWord |= word;
+}
+
+void PlayerObject::probeAhead(uint32_t& word) {
+    World* world = services.world;
+    if (world == nullptr) {
+        return;
+    }
+    // The thing ahead gets the use bit on every tick, pressed or not, so doors open as the player walks
+    // up to them. It never sees a shot that hit the player: a wall ahead would stop it and spare him.
+    const uint32_t hit = word & Command::Hit;
+    uint32_t probeWord = (word & ~Command::Hit) | Command::Use;
+    Placement probe = placement;
+    probe.step = -int32_t{world->cellSide};
+    if (GameObject* ahead = world->stepAndLook(probe, Layer::Thing, false)) {
+        ahead->act(probeWord, this);
+    }
+    word = (probeWord & ~Command::Use) | hit;
+}
+
+int16_t PlayerObject::give(int16_t a, int16_t amount) {
+    auto& health = attributes[Attribute::Health];
+    auto& maxHealth = attributes[Attribute::MaxHealth];
+    auto& counter = attributes[Attribute::SecondCounter];
+    auto& counterMax = attributes[Attribute::SecondMax];
+    auto& keys = attributes[Attribute::Keys];
+
+    switch (a) {
+        case Attribute::Health:
+            if (amount > 0 && health == maxHealth) {
+                return 0;
+            }
+            health = addClamped(health, amount, maxHealth);
+            if (amount < 0) {
+                hurtFlag = 1;
+            }
+            show(&StatusPanelPort::setHealth, health);
+            return 1;
+        case Attribute::SecondCounter:
+            if (amount > 0 && counter == counterMax) {
+                return 0;
+            }
+            counter = addClamped(counter, amount, counterMax);
+            show(&StatusPanelPort::setAmmo, counter);
+            return 1;
+        case Attribute::MaxHealth:
+            maxHealth = amount;
+            health = amount;
+            show(&StatusPanelPort::setHealth, health);
+            show(&StatusPanelPort::setMaxHealth, maxHealth);
+            return 1;
+        case Attribute::SecondMax:
+            counterMax = narrow(counterMax + amount);
+            counter = counterMax;
+            show(&StatusPanelPort::setAmmo, counter);
+            show(&StatusPanelPort::setMaxAmmo, counterMax);
+            return 1;
+        case Attribute::Keys:
+            keys = narrow(keys | amount);
+            show(&StatusPanelPort::setKeys, keys);
+            return 1;
+        case Give::Score:
+            score = narrow(score + amount);
+            show(&StatusPanelPort::setFirstCounter, score);
+            return 1;
+        case Give::ShiftX:
+        case Give::ShiftXToo:
+            moveToPoint(placement.x + amount, placement.z);
+            return 1;
+        case Give::ShiftZ:
+            moveToPoint(placement.x, placement.z + amount);
+            return 1;
+        case Give::LevelExit:
+            services.state.exitReached = 1;
+            return 0;
+        default:
+            break;
+    }
+
+    if (a >= Give::GainWeapon && a < Give::GainWeapon + kWeaponSlots) {
+        const auto i = static_cast<size_t>(a - Give::GainWeapon);
+        if (maxAmmo[i] > 0 && ammo[i] == maxAmmo[i]) {
+            return 0;
+        }
+        if (const WeaponObject* weapon = services.weapons[i]) {
+            maxAmmo[i] = std::max<int16_t>(weapon->amount, 0);
+        }
+        give(narrow(Give::Ammunition + a - Give::GainWeapon), amount);
+        return 1;
+    }
+    if (a >= Give::Ammunition && a < Give::Ammunition + kWeaponSlots) {
+        const auto i = static_cast<size_t>(a - Give::Ammunition);
+        if (amount > 0 && ammo[i] == maxAmmo[i]) {
+            return 0;
+        }
+        ammo[i] = addClamped(ammo[i], amount, maxAmmo[i]);
+        ammunitionChanged(static_cast<int32_t>(i));
+        return 1;
+    }
+    // Attributes that nothing here handles change nothing and count as taken.
+    return 1;
+}
+
+void PlayerObject::ammunitionChanged(int32_t i) {
+    const auto slot = static_cast<size_t>(i);
+    if ((weapons[slot] == nullptr && ammo[slot] > 0) || weaponPending == 1) {
+        weapons[slot] = services.weapons[slot];
+        weaponPending = 0;
+        select(narrow(i));
+    } else if (ammo[slot] > 0) {
+        select(narrow(i));
+    } else {
+        runDry();
+    }
+    if (i == currentWeaponSlot) {
+        show(&StatusPanelPort::setAmmo, ammo[slot]);
+    }
+}
+
+int32_t PlayerObject::perTickStatus() {
+    GameState& game = services.state;
+    if (game.exitReached != 0) {
+        return 3;
+    }
+    if (attributes[Attribute::Health] != 0) {
+        return 0;
+    }
+
+    if (dyingState == 0) {
+        play(hurtSound.get());
+        dyingState = 1;
+        teleportTargetHeight = narrow(height / 4);
+        savedHeight = height;
+    }
+    height = narrow(height - kSinkPerTick);
+    if (height < teleportTargetHeight) {
+        height = teleportTargetHeight;
+        stop(hurtSound.get());
+    }
+    game.pitchUp(kDyingPitchStep);
+    // Lying there until the use bit arrives through act.
+    if (dyingState == 1) {
+        return 0;
+    }
+
+    height = narrow(savedHeight);
+    livesLeft = narrow(livesLeft - 1);
+    if (livesLeft <= 0) {
+        livesLeft = 0;
+        return 2;
+    }
+
+    dyingState = 0;
+    if (World* world = services.world) {
+        world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = kSpaceCode;
+        world->restoreStart();
+        world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = ownCode;
+    }
+    attributes[Attribute::Health] = attributes[Attribute::MaxHealth];
+    show(&StatusPanelPort::setHealth, attributes[Attribute::Health]);
+    return 1;
+}
+
+uint8_t PlayerObject::takeHurtFlag() {
+    const uint8_t flag = hurtFlag;
+    hurtFlag = 0;
+    return flag;
+}
+
+void PlayerObject::teleportToCode(uint8_t c) {
+    World* world = services.world;
+    const GameObject* target = world != nullptr ? world->object(c) : nullptr;
+    if (target == nullptr) {
+        return;
+    }
+    world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = kSpaceCode;
+    placement.x = target->placement.x;
+    placement.z = target->placement.z;
+    placement.y = target->placement.y - height;
+    world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = ownCode;
+}
+
+void PlayerObject::exportCarryOver(CarryOver& record) const {
+    record.health = attributes[Attribute::Health];
+    record.maxHealth = attributes[Attribute::MaxHealth];
+    for (size_t i = 0; i < kWeaponSlots; ++i) {
+        record.carried[i] = weapons[i] != nullptr ? 1 : 0;
+        if (weapons[i] != nullptr) {
+            record.maxAmmo[i] = maxAmmo[i];
+            record.ammo[i] = ammo[i];
+        }
+    }
+    record.currentSlot = currentWeaponSlot;
+}
+
+void PlayerObject::importCarryOver(const CarryOver& record) {
+    // Every level starts in good health, whatever the last one left.
+    attributes[Attribute::Health] = kImportedHealth;
+    show(&StatusPanelPort::setHealth, kImportedHealth);
+    attributes[Attribute::MaxHealth] = narrow(record.maxHealth);
+    for (size_t i = 0; i < kWeaponSlots; ++i) {
+        if (record.carried[i] != 0) {
+            weapons[i] = services.weapons[i];
+            maxAmmo[i] = narrow(record.maxAmmo[i]);
+            ammo[i] = narrow(record.ammo[i]);
+        }
+    }
+    select(narrow(record.currentSlot));
+    if (currentWeaponSlot >= 0 && currentWeaponSlot < kWeaponSlots) {
+        show(&StatusPanelPort::setAmmo, ammo[static_cast<size_t>(currentWeaponSlot)]);
+    }
+}
+
+void PlayerObject::tick() {
+    if (teleportState == 2) {
+        height = narrow(height + kSinkPerTick);
+        if (height > teleportTargetHeight) {
+            height = narrow(savedHeight);
+            teleportState = 0;
+        }
+    } else if (teleportState < 0) {
+        height = narrow(height - kSinkPerTick);
+        if (height < teleportTargetHeight) {
+            height = teleportTargetHeight;
+            teleportTargetHeight = narrow(teleportTargetHeight * 4);
+            teleportState = 1;
+        }
+    }
+
+    World* world = services.world;
+    if (world == nullptr) {
+        return;
+    }
+    const int32_t index = world->cellIndexAt(placement.x, placement.z);
+    takeThings(index);
+    standOnFloor(index);
+    GameObject* q = world->objectAt(Layer::Floor, index);
+    triggersAndTeleports(q);
+    lastFloorObject = q;
+    moveByCommand();
+}
+
+void PlayerObject::takeThings(int32_t index) {
+    World& world = *services.world;
+    GameObject* thing = world.objectAt(Layer::Thing, index);
+    if (auto* weapon = dynamic_cast<WeaponObject*>(thing)) {
+        if (weapon->pickUp() != 0) {
+            world.thingLayer[static_cast<size_t>(index)] = kSpaceCode;
+        }
+        addWeapon(*weapon);
+        show(&StatusPanelPort::setSecondCounter, weapon->weaponSlot);
+        give(weapon->attribute, weapon->amount);
+    } else if (auto* item = dynamic_cast<ItemObject*>(thing)) {
+        if (give(item->attribute, item->amount) != 0 && item->pickUp() != 0) {
+            world.thingLayer[static_cast<size_t>(index)] = kSpaceCode;
+        }
+    }
+}
+
+void PlayerObject::standOnFloor(int32_t index) {
+    World& world = *services.world;
+    auto* hazard = dynamic_cast<HazardFloorObject*>(world.objectAt(Layer::Floor, index));
+    if (hazard == nullptr) {
+        return;
+    }
+    // Only feet below the hazard's floor are in it, which happens when the player wades.
+    if (hazard->height > -placement.y - height) {
+        give(hazard->attribute, narrow(hazard->amountPerSecond / kHazardTicksPerSecond));
+    }
+    if (hazard->activate() != 0) {
+        world.floorLayer[static_cast<size_t>(index)] = kSpaceCode;
+    }
+}
+
+void PlayerObject::triggersAndTeleports(GameObject* q) {
+    auto* trigger = dynamic_cast<TriggerObject*>(q);
+    if (trigger != nullptr && trigger->value == -3) {
+        trigger->activate();
+    } else if (teleportState == 1) {
+        teleportState = 2;
+        if (auto* teleporter = dynamic_cast<TriggerObject*>(teleportTrigger)) {
+            teleporter->activate();
+        }
+    } else if (trigger == nullptr || q == lastFloorObject) {
+        if (q != nullptr) {
+            currentTriggerCode = q->code;
+        }
+    } else if (trigger->code == currentTriggerCode) {
+        // Arrived on it by teleport: it works again once the player has left it and come back.
+    } else if (trigger->value >= 0) {
+        trigger->activate();
+    } else {
+        currentTriggerCode = trigger->code;
+        teleportState = -1;
+        teleportTargetHeight = narrow(height / 4);
+        savedHeight = height;
+        teleportTrigger = trigger;
+    }
+}
+
+// ---- Weapons in hand ----
+
+void PlayerObject::select(int16_t slot) {
+    WeaponObject* weapon = weaponIn(slot);
+    WeaponObject* current = weaponIn(currentWeaponSlot);
+    if (weapon == nullptr || weapon == current || ammo[static_cast<size_t>(slot)] == 0 ||
+        slot == nextWeaponSlot) {
+        return;
+    }
+    nextWeaponSlot = slot;
+    if (current != nullptr && current->weaponState != WeaponState::Lowering) {
+        current->lower();
+        startSwitch();
+    }
+    if (current == nullptr) {
+        currentWeaponSlot = slot;
+        weapon->raise();
+    }
+}
+
+void PlayerObject::addWeapon(WeaponObject& weapon) {
+    const int16_t slot = weapon.weaponSlot;
+    if (slot < 0 || slot >= kWeaponSlots) {
+        return;
+    }
+    nextWeaponSlot = slot;
+    if (weapons[static_cast<size_t>(slot)] != nullptr) {
+        return;
+    }
+    weapons[static_cast<size_t>(slot)] = &weapon;
+    WeaponObject* current = weaponIn(currentWeaponSlot);
+    if (current == nullptr) {
+        currentWeaponSlot = slot;
+        weapon.raise();
+    } else if (current->weaponState == WeaponState::Ready) {
+        current->lower();
+        startSwitch();
+    }
+}
+
+void PlayerObject::runDry() {
+    for (int16_t slot = kWeaponSlots - 1; slot >= 1; --slot) {
+        if (ammo[static_cast<size_t>(slot)] > 0) {
+            select(slot);
+            show(&StatusPanelPort::setAmmo, ammo[static_cast<size_t>(slot)]);
+            return;
+        }
+    }
+    if (WeaponObject* current = weaponIn(currentWeaponSlot)) {
+        current->lower();
+    }
+    startSwitch();
+    nextWeaponSlot = 0;
+    weaponPending = 1;
+}
+
+int16_t PlayerObject::fire(uint8_t projectileCode, int16_t targetKind) {
+    const int16_t damage = ActorObject::fire(projectileCode, targetKind);
+    // The round is spent whether or not a shot could be launched.
+    give(narrow(Give::Ammunition + currentWeaponSlot), -1);
+    return damage;
+}
+
+void PlayerObject::startSwitch() {
+    if (!switching_) {
+        switching_ = true;
+        addAction(&PlayerObject::switchAction, kSwitchMs);
+    }
+}
+
+void PlayerObject::switchAction() {
+    WeaponObject* current = weaponIn(currentWeaponSlot);
+    if (current == nullptr) {
+        switching_ = false;
+        endCurrentAction();
+        return;
+    }
+    if (current->weaponState != WeaponState::Hidden) {
+        return;
+    }
+    currentWeaponSlot = nextWeaponSlot;
+    // Slot 0 stands for no weapon and is never raised.
+    if (currentWeaponSlot != 0) {
+        if (WeaponObject* next = weaponIn(currentWeaponSlot)) {
+            next->raise();
+        }
+        if (currentWeaponSlot > 0 && currentWeaponSlot < kWeaponSlots) {
+            show(&StatusPanelPort::setAmmo, ammo[static_cast<size_t>(currentWeaponSlot)]);
+        }
+    }
+    switching_ = false;
+    endCurrentAction();
+}
 
 }  // namespace ch

@@ -12,6 +12,8 @@
 #include "graphics/frame_buffer.h"
 #include "graphics/palette.h"
 #include "graphics/shading.h"
+#include "shell/checkpoint.h"
+#include "shell/demo.h"
 #include "shell/game_state.h"
 #include "shell/input.h"
 #include "shell/memory.h"
@@ -20,16 +22,30 @@
 #include "shell/settings.h"
 #include "shell/timed_actions.h"
 #include "sound/music.h"
+#include "world/camera.h"
+#include "world/rasteriser.h"
+#include "world/services.h"
+#include "world/view.h"
+#include "world/world.h"
 
 namespace ch {
 
 class GameApp;
+class StatusPanel;
+
+// The modal prompt of a running level ("PAUSE", "EXIT?", the level statistics).
+struct Prompt {
+    std::string text;
+    bool open = false;
+    bool drawn = false;
+    bool closing = false;  // answered: the next poll clears the message line and closes it
+};
 
 // The one context that holds the whole process-wide state of the game. main (or a test) creates it over
 // a platform, runs the game in it and throws it away; nothing else keeps state between runs.
 class Game {
 public:
-    explicit Game(Platform& platform) : platform(platform) {}
+    explicit Game(Platform& platform);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -61,6 +77,30 @@ public:
     ScreenshotWriter screenshots{errorLog};
 
     MusicState music;
+    // The music device the start-up gives the music (the program's SDL one; tests may give a headless one).
+    std::function<std::unique_ptr<MusicDevice>(Game&)> makeMusicDevice;
+    // The screens' music: open the device and play an entry when a screen is made, close it when it goes.
+    void openMusic(int32_t entry);
+    void closeMusic();
+
+    // The running level: what its world and objects reach of the game, the world itself, the status
+    // panel, the view and the rasteriser, the viewpoint copied from the player every tick and the camera
+    // of the last rendered frame (the weapon in hand is drawn in its view rectangle). Empty between levels.
+    LevelServices level{scheduler, angles, errorLog, blocks, frame, state};
+    std::unique_ptr<World> world;
+    std::unique_ptr<StatusPanel> panel;
+    std::unique_ptr<Rasteriser> rasteriser;
+    View view;
+    ViewSetup viewSetup;
+    Placement viewpoint;
+    Camera lastCamera;
+    Prompt prompt;
+
+    // Demos: the number of the last demo chosen (-1 before the first) and the running level's words.
+    int32_t demoNumber = -1;
+    std::unique_ptr<DemoBuffer> demo;
+    // The saved game as last written or read.
+    SaveRecord saveRecord;
 
     // The application window while it exists.
     GameApp* app = nullptr;

@@ -29,6 +29,9 @@ int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<Game
         game.music.error = 1;
     } else {
         game.music.table = loadTrackTable(gamePath(game.paths.baseFolder, "cd.dat"));
+        if (game.makeMusicDevice) {
+            game.music.device = game.makeMusicDevice(game);
+        }
     }
     game.errorLog.setPath(game.paths.errorLog);
     makeFolders(game.paths);
@@ -68,6 +71,7 @@ void releaseGame(Game& game) {
     game.canvas.reset();
 }
 
+// The title picture; until the picture menu exists, Enter on it starts level 1.
 std::unique_ptr<Screen> makeFirstScreen(Game& game) { return std::make_unique<TitleScreen>(game); }
 
 void makeFolders(const Paths& paths) {
@@ -82,9 +86,11 @@ void writeViewSize(const Game& game) {
     writeSettingsValue(game.paths.settingsFile, kSettingsSection, "Win", std::to_string(game.settings.viewSize));
 }
 
-int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay) {
+int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay,
+            std::function<std::unique_ptr<MusicDevice>(Game&)> makeMusicDevice) {
     Game game(platform);
     game.makeDisplay = std::move(makeDisplay);
+    game.makeMusicDevice = std::move(makeMusicDevice);
     game.paths = Paths::build(baseFolderOf(platform.executablePath()), game.settings.dataFileName);
     game.errorLog.setPath(game.paths.errorLog);
 

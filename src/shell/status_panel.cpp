@@ -1,1 +1,208 @@
 #include "shell/status_panel.h"
+
+#include <algorithm>
+
+#include "graphics/canvas.h"
+#include "graphics/fonts.h"
+#include "shell/game.h"
+
+namespace ch {
+
+namespace {
+
+// The message image is drawn opaque while it is being filled; it is made see-through just before drawing.
+constexpr uint16_t kMessageImageFlags = 1;
+
+// Sets change bits; the flags are a 16-bit field.
+void mark(int16_t& flags, int32_t bits) {
+    flags = static_cast<int16_t>(flags | bits);
+}
+
+}  // namespace
+
+void PanelImageRelease::operator()(Image* image) const {
+    FreeImage(*blocks, image);
+}
+
+StatusPanel::ImageHandle StatusPanel::makeImage(int16_t w, int16_t h, uint16_t imageFlags) {
+    return ImageHandle(CreateImage(game_.blocks, w, h, imageFlags), PanelImageRelease{&game_.blocks});
+}
+
+StatusPanel::StatusPanel(Game& game)
+    : TimedActionList(game.scheduler, kActionCapacity), game_(game), canvas_(*game.canvas) {
+    blankLine_.assign(kBlankLineLength, ' ');
+    health = 100;
+
+    // Room for three digits of the widest digit; any number shown is at most three characters.
+    const auto numberWidth = static_cast<int16_t>(3 * GlyphWidth(game_.fonts, '4'));
+    const auto numberHeight = static_cast<int16_t>(GlyphHeight(game_.fonts, '7'));
+    healthImage_ = makeImage(numberWidth, numberHeight, kImageTransparent);
+    ammoImage_ = makeImage(numberWidth, numberHeight, kImageTransparent);
+
+    panelTextColour = game_.frame.colors.text;
+    panelShadowColour = game_.frame.colors.standard[NamedColors::Yellow];
+    canvas_.textColor = panelTextColour;
+    canvas_.textShadow = panelShadowColour;
+
+    messageImageWidth_ = static_cast<int16_t>(canvas_.width);
+    messageImageHeight_ = static_cast<int16_t>(kMessageLines * canvas_.lineHeight);
+    messageImage_ = makeImage(messageImageWidth_, messageImageHeight_, kMessageImageFlags);
+
+    mark(flags, kEverythingChanged);
+}
+
+StatusPanel::~StatusPanel() {
+    // The objects must not report to a panel that is gone.
+    if (game_.level.panel == this) {
+        game_.level.panel = nullptr;
+    }
+}
+
+void StatusPanel::setMessage(std::string_view text) {
+    const size_t length = std::min(text.size(), kMessageLimit);
+    std::copy_n(text.data(), length, messageText.data());
+    messageText[length] = '\0';
+    messageCountdown = -1;
+    mark(flags, 0x22);
+}
+
+void StatusPanel::setHealth(int16_t value) {
+    flashRequest = value < health ? 1 : 0;
+    mark(flags, 0x6);
+    health = value;
+}
+
+void StatusPanel::setAmmo(int16_t value) {
+    mark(flags, 0xA);
+    ammo = value;
+}
+
+void StatusPanel::setMaxHealth(int16_t value) {
+    mark(flags, 0x6);
+    maxHealth = value;
+}
+
+void StatusPanel::setMaxAmmo(int16_t value) {
+    mark(flags, 0xA);
+    maxAmmo = value;
+}
+
+void StatusPanel::setKeys(int16_t value) {
+    if (value != 0) {
+        mark(flags, 0x12);
+        keys = value;
+    }
+}
+
+void StatusPanel::setFirstCounter(int16_t value) {
+    mark(flags, 0x402);
+    if (value > 0) {
+        mark(flags, 0x202);
+    }
+    firstCounter = value;
+}
+
+void StatusPanel::setSecondCounter(int16_t value) {
+    mark(flags, 0x402);
+    if (value > 0) {
+        mark(flags, 0x202);
+    }
+    secondCounter = value;
+}
+
+void StatusPanel::showFrameRate() {
+    mark(flags, 0x122);
+}
+
+TextSize StatusPanel::measureText(std::string_view text) const {
+    TextSize size{0, canvas_.lineHeight};
+    int32_t lineWidth = 0;
+    for (const char ch : text) {
+        if (ch == '\0' || ch == '$') {
+            break;
+        }
+        if (ch == '\n') {
+            size.width = std::max(size.width, lineWidth);
+            lineWidth = 0;
+            size.height += canvas_.lineHeight;
+        } else if (ch != '\r') {
+            lineWidth += GlyphWidth(game_.fonts, static_cast<unsigned char>(ch)) + FontSpacing(game_.fonts);
+        }
+    }
+    size.width = std::max(size.width, lineWidth);
+    return size;
+}
+
+void StatusPanel::resizeMessageImage(int32_t w, int32_t h) {
+    // The pixels are laid out at the drawn width, so staying within both allocated sides keeps every
+    // print and draw inside the block.
+    messageImage_->width = static_cast<int16_t>(std::clamp<int32_t>(w, 0, messageImageWidth_));
+    messageImage_->height = static_cast<int16_t>(std::clamp<int32_t>(h, 0, messageImageHeight_));
+}
+
+void StatusPanel::draw(int32_t /*viewSize*/) {
+    canvas_.textColor = panelTextColour;
+    canvas_.textShadow = panelShadowColour;
+    Fonts& fonts = game_.fonts;
+
+    if ((flags & kHealthChanged) != 0) {
+        PrintToImage(fonts, canvas_, *healthImage_, 0, 0, "%d", health);
+    }
+    if ((flags & kAmmoChanged) != 0) {
+        PrintToImage(fonts, canvas_, *ammoImage_, 0, 0, "%d", ammo);
+    }
+
+    const int32_t glyphWidth = canvas_.advance;
+    const int32_t fontHeight = canvas_.lineHeight;
+    const bool frameRate = (flags & kFrameRateMode) != 0;
+    if (!frameRate) {
+        const int32_t y = canvas_.height - fontHeight - 2;
+        canvas_.DrawImage(glyphWidth, y, healthImage_.get(), healthImage_->width, healthImage_->height);
+        canvas_.DrawImage(canvas_.width - 3 * glyphWidth, y, ammoImage_.get(), ammoImage_->width,
+                          ammoImage_->height);
+    }
+    healthImage_->flags = kImageTransparent;
+    ammoImage_->flags = kImageTransparent;
+
+    if ((flags & kMessageChanged) != 0) {
+        if (frameRate) {
+            resizeMessageImage(6 * glyphWidth, fontHeight + 2);
+            const GameState& state = game_.state;
+            // Summed in floating point so that no sum of tick times can wrap around to a division by 0.
+            const double tickMs =
+                static_cast<double>(state.logicMs) + state.viewMs + state.finishMs + state.presentMs + 1;
+            PrintToImage(fonts, canvas_, *messageImage_, 0, 0, "%2.0f fps", 1000.0 / tickMs);
+        } else {
+            const TextSize size = measureText(message());
+            resizeMessageImage(std::min(size.width, canvas_.width), size.height);
+            PrintToImage(fonts, canvas_, *messageImage_, 0, 0, "%s", message());
+        }
+        messageCountdown = kMessageDrawings;
+    }
+
+    if (messageCountdown >= 0) {
+        if (messageCountdown < 2) {
+            PrintToImage(fonts, canvas_, *messageImage_, 0, 0, "%s", blankLine_);
+        }
+        messageImage_->flags = kImageTransparent;
+        canvas_.DrawImage(glyphWidth / 4, fontHeight / 4, messageImage_.get(), messageImage_->width,
+                          messageImage_->height);
+        flags = 0;
+        --messageCountdown;
+    }
+}
+
+void StatusPanel::drawPrompt(std::string_view text, uint16_t imageFlags) {
+    const TextSize size = measureText(text);
+    const uint16_t savedFlags = messageImage_->flags;
+    messageImage_->flags = imageFlags;
+    const int32_t x = (canvas_.width - size.width) / 2;
+    const int32_t y = (canvas_.height - size.height) / 2;
+    resizeMessageImage(std::min(size.width + 1, canvas_.width),
+                       std::min(size.height + 1, kMessageLines * int32_t{canvas_.lineHeight}));
+    PrintToImage(game_.fonts, canvas_, *messageImage_, 0, 0, "%s", text);
+    canvas_.DrawImage(x, y, messageImage_.get(), messageImage_->width, messageImage_->height);
+    messageImage_->flags = savedFlags;
+}
+
+}  // namespace ch

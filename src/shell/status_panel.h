@@ -1,1 +1,120 @@
 #pragma once
+
+// The heads-up overlay of a running level: the health number at the bottom left, the ammunition number at
+// the bottom right, one message line at the top left that stays for a fixed number of drawings, the modal
+// prompt box in the middle and, on request, a frame-rate read-out in place of the message.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "graphics/image.h"
+#include "shell/timed_actions.h"
+#include "world/services.h"
+
+namespace ch {
+
+class BlockAllocator;
+class Game;
+class ScreenCanvas;
+
+// Extent of a text laid out in the current font.
+struct TextSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Hands a panel image back to the allocator it came from.
+struct PanelImageRelease {
+    BlockAllocator* blocks = nullptr;
+    void operator()(Image* image) const;
+};
+
+// One panel exists per running level; the level start creates it and the level end deletes it. It adds no
+// timed actions of its own but is a timed-action list like every game object.
+class StatusPanel final : public TimedActionList, public StatusPanelPort {
+  public:
+    // Change bits of `flags` that drawing reads; the setters set further bits that nothing reads.
+    static constexpr int16_t kHealthChanged = 0x4;
+    static constexpr int16_t kAmmoChanged = 0x8;
+    static constexpr int16_t kMessageChanged = 0x20;
+    static constexpr int16_t kFrameRateMode = 0x100;
+    static constexpr int16_t kEverythingChanged = 0x6DE;
+
+    static constexpr int32_t kActionCapacity = 4;
+    // Countdown a new message starts from; it is drawn until the countdown has passed 0, the last two
+    // drawings as an empty line.
+    static constexpr int32_t kMessageDrawings = 96;
+    static constexpr size_t kMessageLimit = 41;  // characters kept of a message
+    static constexpr size_t kBlankLineLength = 40;
+    static constexpr int32_t kMessageLines = 10;  // height of the message image in font heights
+
+    // Needs the canvas and the current font of the game; the numbers are sized for the font in use now.
+    explicit StatusPanel(Game& game);
+    ~StatusPanel() override;
+    StatusPanel(const StatusPanel&) = delete;
+    StatusPanel& operator=(const StatusPanel&) = delete;
+
+    // Reports of the game objects.
+    void setMessage(std::string_view text) override;
+    void setHealth(int16_t value) override;
+    void setAmmo(int16_t value) override;
+    void setMaxHealth(int16_t value) override;
+    void setMaxAmmo(int16_t value) override;
+    void setKeys(int16_t value) override;
+    void setFirstCounter(int16_t value) override;
+    void setSecondCounter(int16_t value) override;
+
+    // The frame-rate read-out replaces the message (and hides the numbers) for the next drawing.
+    void showFrameRate();
+    // Draws the panel onto the canvas; called on every drawing tick while the panel is visible.
+    void draw(int32_t viewSize);
+    // Draws text centred on the canvas in a box with the given image flags (8: background shows through).
+    void drawPrompt(std::string_view text, uint16_t imageFlags);
+    // Size of text in the current font: lines end at line feeds, carriage returns take no room, and the
+    // text ends at a NUL or a '$'.
+    TextSize measureText(std::string_view text) const;
+
+    // The current message.
+    std::string_view message() const { return std::string_view(messageText.data()); }
+
+    const Image& healthImage() const { return *healthImage_; }
+    const Image& ammoImage() const { return *ammoImage_; }
+    const Image& messageImage() const { return *messageImage_; }
+
+    int16_t flags = 0;
+    int16_t health = 0;
+    int16_t maxHealth = 0;
+    int16_t maxAmmo = 0;
+    int16_t keys = 0;
+    int16_t ammo = 0;
+    int16_t firstCounter = 0;
+    int16_t secondCounter = 0;
+    std::array<char, kMessageLimit + 1> messageText{};  // NUL-terminated
+    int32_t messageCountdown = 0;  // drawings left for the current message; -1 when none is showing
+    int32_t flashRequest = 0;      // set when the health drops; the frame tick clears it and flashes
+    // Taken from the named colours at creation and given to the canvas before every drawing.
+    uint16_t panelTextColour = 0;
+    uint16_t panelShadowColour = 0;
+
+  private:
+    using ImageHandle = std::unique_ptr<Image, PanelImageRelease>;
+
+    ImageHandle makeImage(int16_t w, int16_t h, uint16_t imageFlags);
+    // Sets the drawn size of the message image, kept within the size it was allocated with.
+    void resizeMessageImage(int32_t w, int32_t h);
+
+    Game& game_;
+    ScreenCanvas& canvas_;
+    std::string blankLine_;
+    ImageHandle healthImage_;
+    ImageHandle ammoImage_;
+    ImageHandle messageImage_;
+    int16_t messageImageWidth_ = 0;  // the allocated size of the message image
+    int16_t messageImageHeight_ = 0;
+};
+
+}  // namespace ch

@@ -5,6 +5,7 @@
 #include "formats/loaders.h"
 #include "shell/game.h"
 #include "shell/input.h"
+#include "shell/level_screen.h"
 #include "shell/window.h"
 
 namespace ch {
@@ -41,6 +42,16 @@ TitleScreen::~TitleScreen() {
     }
 }
 
-void TitleScreen::step() { game_.canvas->DrawImage(0, 0, title_, game_.canvas->width, game_.canvas->height); }
+// Enter or Esc starts a new game.
+void TitleScreen::step() {
+    game_.canvas->DrawImage(0, 0, title_, game_.canvas->width, game_.canvas->height);
+    if ((readCommand(game_) & (Command::Use | Command::Escape)) != 0) {
+        waitForRelease(game_);
+        Game& game = game_;
+        if (game.app != nullptr) {
+            game.app->changeScreen([&game] { return makeNewGame(game); });
+        }
+    }
+}
 
 }  // namespace ch

@@ -5,8 +5,8 @@
 
 namespace ch {
 
-// The title picture over the whole canvas. The first screen of the game until the picture menu takes it
-// over; F12 quits from it.
+// The title picture over the whole canvas, shown when a level is left until the picture menu takes its
+// place; Enter or Esc starts a new game, F12 quits.
 class TitleScreen final : public Screen {
 public:
     explicit TitleScreen(Game& game);

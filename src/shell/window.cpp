@@ -227,31 +227,39 @@ void GameApp::firstScreen() {
     changeScreen([this] { return makeFirstScreen(game_); });
 }
 
-int32_t runMainLoop(GameWindow& app) {
+bool runLoopIteration(GameWindow& app, int32_t& exitCode) {
     Platform& platform = app.game().platform;
-    for (;;) {
-        Message message;
-        if (platform.peekMessage(message, false)) {
-            platform.getMessage(message);
-            if (message.type == MessageType::Quit) {
-                return static_cast<int32_t>(message.wParam);
-            }
-            platform.dispatchMessage(message);
-            continue;
+    Message message;
+    if (platform.peekMessage(message, false)) {
+        platform.getMessage(message);
+        if (message.type == MessageType::Quit) {
+            exitCode = static_cast<int32_t>(message.wParam);
+            return false;
         }
-        if (app.active()) {
-            if (app.game().display) {
-                app.game().display->RestoreLostSurfaces();
-            }
-            app.readMouse();
-            app.stepScreen();
-            app.presentFrame();
-            app.carryOutPendingQuit();
-        } else {
-            // Nothing runs while another program has the focus; give the processor away meanwhile.
-            platform.sleepMs(5);
-        }
+        platform.dispatchMessage(message);
+        return true;
     }
+    if (app.active()) {
+        if (app.game().display) {
+            app.game().display->RestoreLostSurfaces();
+        }
+        app.readMouse();
+        app.stepScreen();
+        app.presentFrame();
+        app.game().music.update(platform, app.game().settings.debug != 0);
+        app.carryOutPendingQuit();
+    } else {
+        // Nothing runs while another program has the focus; give the processor away meanwhile.
+        platform.sleepMs(5);
+    }
+    return true;
+}
+
+int32_t runMainLoop(GameWindow& app) {
+    int32_t exitCode = 0;
+    while (runLoopIteration(app, exitCode)) {
+    }
+    return exitCode;
 }
 
 }  // namespace ch

@@ -133,6 +133,10 @@ public:
     void firstScreen() override;
 };
 
+// One turn of the main loop: takes one waiting message, or, when none waits and the window has the focus,
+// steps the current screen and presents the frame. False once the quit message has arrived (its code in
+// exitCode).
+bool runLoopIteration(GameWindow& app, int32_t& exitCode);
 // Pumps messages and, while the window has the focus, steps the current screen and presents the frame,
 // until the quit message arrives. Returns its code.
 int32_t runMainLoop(GameWindow& app);

@@ -63,6 +63,7 @@ Camera makeCamera(const ViewSetup& setup, int32_t horizonShift, const AngleTable
     const int32_t w = setup.canvasWidth;
     const int32_t h = setup.canvasHeight;
     const int32_t size = setup.viewSize;
+    camera.viewSize = setup.viewSize;
     ViewRect& r = camera.viewRect;
     r.xmin = ((w >> 1) - ((size * (w >> 1)) >> 5)) >> 1;
     r.xmax = w - r.xmin - 1;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real game in an X server without a screen: the title appears, Print Screen writes a
-# screenshot, F12 quits cleanly; without an archive the error box names it and the log holds it twice.
+# screenshot, F12 quits cleanly; on the built data Enter starts level 1 and the player walks in it;
+# without an archive the error box names it and the log holds it twice.
 set -euo pipefail
 game="$1"
 make_data="$2"
+built_data="$3"
 export ASAN_OPTIONS="detect_leaks=0"
 
 work="$(mktemp -d)"
@@ -25,6 +27,9 @@ run_in_x() {  # folder, keys after start...
           done
           sleep 1; xdotool windowfocus --sync "$box"
           sleep 0.3; xdotool key Return ;;
+        hold:*)  # hold:<key>:<seconds>
+          spec="${key#hold:}"; name="${spec%%:*}"
+          xdotool keydown "$name"; sleep "${spec#*:}"; xdotool keyup "$name" ;;
         *) xdotool key "$key" ;;
       esac
       sleep 1
@@ -47,6 +52,19 @@ size=$(stat -c %s "$shot")
 [ "$(head -c 2 "$shot")" = "BM" ] || { echo "screenshot is not a bitmap" >&2; exit 1; }
 grep -q "^Win=6" "$work/ok/data/ch.ini" || { echo "view size not written back" >&2; exit 1; }
 [ ! -s "$work/ok/error/error.txt" ] || { echo "unexpected error log:" >&2; cat "$work/ok/error/error.txt" >&2; exit 1; }
+
+# The built data: the title, then Enter starts level 1 and holding Up walks; both screenshots differ.
+mkdir -p "$work/play"
+cp "$game" "$work/play/Ch"
+cp -r "$built_data" "$work/play/data"
+run_in_x "$work/play" Print Return hold:Up:1.5 Print F12
+for n in 0 1; do
+  [ -f "$work/play/bmp/ch-$n.bmp" ] || { echo "no screenshot ch-$n in the level run" >&2; exit 1; }
+done
+if cmp -s "$work/play/bmp/ch-0.bmp" "$work/play/bmp/ch-1.bmp"; then
+  echo "the level looks like the title" >&2; exit 1
+fi
+[ ! -s "$work/play/error/error.txt" ] || { echo "unexpected error log:" >&2; cat "$work/play/error/error.txt" >&2; exit 1; }
 
 # No archive: the error box (closed with Enter) and two log entries.
 mkdir -p "$work/bad"

@@ -1,1 +1,944 @@
+// The player on small levels written by the tests: movement, what it picks up, hazards, triggers and
+// teleports, dying, the weapons in hand; and a walk on the shipped first level.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/archive.h"
+#include "formats/flic.h"
+#include "graphics/canvas.h"
+#include "graphics/display.h"
+#include "graphics/image.h"
+#include "graphics/shading.h"
+#include "objects/actors.h"
+#include "objects/items.h"
+#include "objects/level_objects.h"
+#include "shell/codepage.h"
+#include "shell/input.h"
+#include "shell/little_endian.h"
+#include "support/level_pieces.h"
+#include "support/recording_panel.h"
+#include "support/temp_dir.h"
+#include "support/test_data.h"
+#include "world/camera.h"
+#include "world/view.h"
+#include "world/world.h"
+
+namespace ch {
+namespace {
+
+constexpr int32_t kSide = 1024;
+constexpr uint16_t kGunPixel = 0x001F;
+constexpr uint16_t kMarkPixel = 0x07E0;
+
+// A picture of side x side pixels, all of one value.
+std::vector<uint8_t> plainSprite(int16_t side, uint16_t pixel) {
+    Image header;
+    header.width = side;
+    header.height = side;
+    header.byteCount = side * side * 2;
+    std::vector<uint8_t> bytes(kImageFileHeaderSize + static_cast<size_t>(header.byteCount));
+    writeImageHeader(header, bytes.data());
+    for (size_t at = kImageFileHeaderSize; at < bytes.size(); at += 2) {
+        putU16(bytes.data() + at, pixel);
+    }
+    return bytes;
+}
+
+// The weapon in hand: four frames without delay, frame j drawn at offset (2j, -j).
+std::vector<uint8_t> gunFlic() {
+    constexpr int kFrames = 4;
+    std::vector<uint8_t> bytes(Flic::kFileHeaderSize + kFrames * FlicFrame::kFileSize, 0);
+    putS16(bytes.data() + 2, kFrames);
+    putS16(bytes.data() + 4, kFrames);
+    for (int j = 0; j < kFrames; ++j) {
+        uint8_t* frame = bytes.data() + Flic::kFileHeaderSize + j * FlicFrame::kFileSize;
+        putS16(frame + 2, static_cast<int16_t>(2 * j));
+        putS16(frame + 4, static_cast<int16_t>(-j));
+    }
+    for (int j = 0; j < kFrames; ++j) {
+        const std::vector<uint8_t> picture = plainSprite(64, kGunPixel);
+        bytes.insert(bytes.end(), picture.begin(), picture.end());
+    }
+    return bytes;
+}
+
+// Floors: R a step of 256, E a ledge of 1000, C and c ceilings just too low and just high enough for eyes
+// at 600. H a pool that takes 48 health a second. Triggers: T and U teleport to each other, L teleports to
+// V and lights everything up, Q teleports at once, P sends a command word. Items: h health, k a key,
+// n a harmful fruit, x the exit. D a door, g and G weapons of slots 3 and 4 (G fires past its last frame),
+// 0 the aiming mark.
+const std::string kObjects =
+    "[Game Object]\n"
+    "Sprite=PIC 0\n"
+    "Flic=SIDES\n"
+    "X 2 2 16 4096 0\n"
+    "R 0 16 16 256 0 4096 PIC PIC SIDES SIDES\n"
+    "E 0 16 16 1000 0 4096 PIC PIC SIDES SIDES\n"
+    "C 0 16 16 0 0 709 PIC PIC SIDES SIDES\n"
+    "c 0 16 16 0 0 710 PIC PIC SIDES SIDES\n"
+    "H 12 16 16 0 0 4096 PIC PIC SIDES FLOW 0 -48\n"
+    "T 13 16 16 0 0 4096 PIC PIC SIDES SIDES U -1\n"
+    "U 13 16 16 0 0 4096 PIC PIC SIDES SIDES T -1\n"
+    "L 13 16 16 0 0 4096 PIC PIC SIDES SIDES V -2\n"
+    "V 13 16 16 0 0 4096 PIC PIC SIDES SIDES V 0\n"
+    "Q 13 16 16 0 0 4096 PIC PIC SIDES SIDES V -3\n"
+    "P 13 16 16 0 0 4096 PIC PIC SIDES SIDES V 2048\n"
+    "h 3 16 16 0 0 0 25 Healing draught\n"
+    "k 3 16 16 0 0 10 2 Blue key\n"
+    "n 3 16 16 0 0 0 -10 Spiked fruit\n"
+    "x 3 16 16 0 0 1000 0 The way out\n"
+    "D 7 0 16 0 0 0 1 0\n"
+    "M 1 16 16 600 0 400 0 10 90 0 100 0 0 0 0 0 0 0 0 STEP HURT 0 0 0\n"
+    "Flic=GUN\n"
+    "g 10 16 16 0 0 3 2 53 20 Crossbow\n"
+    "G 10 16 16 0 0 4 5 54 10 Sling\n"
+    "Sprite=MARK 0\n"
+    "0 6 16 16 0 0\n";
+
+// A corridor three cells wide with the player in the middle of the second row, facing north (+z).
+const std::vector<std::string> kCorridor = {"XXXXX", "X   X", "X   X", "X   X",
+                                            "X   X", "X   X", "X M X", "XXXXX"};
+const std::vector<std::string> kOpenFloor(8, "     ");
+
+// An object that remembers every act it receives.
+class RecordingThing : public GameObject {
+  public:
+    using GameObject::GameObject;
+    void act(uint32_t& word, GameObject* actor) override { calls.push_back({word, actor}); }
+
+    struct Call {
+        uint32_t word;
+        GameObject* actor;
+    };
+    std::vector<Call> calls;
+};
+
+class PlayerTest : public ::testing::Test, protected test::LevelPieces {
+  protected:
+    void SetUp() override {
+        const std::vector<uint8_t> sides = test::twoFrameFlic(64);
+        WriteArchive(log, dir.file("res.dat"),
+                     {{"PIC", test::gradientSprite(64, 64)},
+                      {"SIDES", sides},
+                      {"FLOW", test::twoFrameFlic(64)},
+                      {"GUN", gunFlic()},
+                      {"MARK", plainSprite(64, kMarkPixel)},
+                      {utf8ToWindows1251("КПОТОЛОК3"), test::gradientSprite(64, 64)},
+                      {utf8ToWindows1251("КПОЛ3"), test::gradientSprite(64, 64)},
+                      {"KSTE2", sides}});
+        archive = std::make_unique<ResourceArchive>(blocks, log, dir.file("res.dat"));
+        shading = std::make_unique<ShadingTables>(blocks, log);
+        services.archive = archive.get();
+        services.shading = shading.get();
+        services.panel = &panel;
+        state.highestShift = 10000;
+    }
+    void TearDown() override {
+        world.reset();
+        archive.reset();
+    }
+
+    // The maps are given as in the file: the first line is the row with the largest z.
+    void build(const std::vector<std::string>& things, const std::vector<std::string>& floors) {
+        world.reset();
+        const std::string ini = "[Game Ini]\nLevel Width=" + std::to_string(things.front().size()) +
+                                "\nLevel Length=" + std::to_string(things.size()) + "\nCell Side=1024\n";
+        std::string maps = "[TMap]\n";
+        for (const std::string& line : things) {
+            maps += line + "\n";
+        }
+        maps += "[FCMap]\n";
+        for (const std::string& line : floors) {
+            maps += line + "\n";
+        }
+        test::writeFile(dir.file("level1.lv"), ini + kObjects + maps);
+        world = std::make_unique<World>(services, dir.file("level1.lv"));
+        ASSERT_NE(services.player, nullptr);
+    }
+
+    PlayerObject& player() { return *services.player; }
+    Placement& at() { return services.player->placement; }
+    static int32_t centre(int32_t cell) { return cell * kSide + kSide / 2; }
+    int32_t cellOfPlayer() const {
+        return world->cellIndexAt(services.player->placement.x, services.player->placement.z);
+    }
+
+    // One frame tick as far as the player takes part: the command word, then the timed actions.
+    void tick(uint32_t word = 0) {
+        uint32_t w = word;
+        player().act(w, nullptr);
+        scheduler.runTimedActions();
+    }
+    void ticks(int n, uint32_t word = 0) {
+        for (int i = 0; i < n; ++i) {
+            tick(word);
+        }
+    }
+
+    // Puts the player at (x, z); the sub-steps of a move by nothing then settle the eyes onto the floor.
+    void placeAt(int32_t x, int32_t z) {
+        world->actorLayer[static_cast<size_t>(cellOfPlayer())] = ' ';
+        at().x = x;
+        at().z = z;
+        world->actorLayer[static_cast<size_t>(cellOfPlayer())] = 'M';
+        player().moveRamp = 0;
+        player().lastMovingCommand = Command::Forward;
+    }
+
+    // A recording object in a free code, written into the thing layer at the cell.
+    RecordingThing& placeThing(int32_t column, int32_t row, uint16_t flags) {
+        const int32_t code = world->allocateCode();
+        ObjectDefinition definition;
+        definition.kind = static_cast<int16_t>(ObjectKind::Decoration);
+        definition.code = static_cast<uint8_t>(code);
+        definition.flags = flags;
+        auto thing = std::make_unique<RecordingThing>(services, definition);
+        RecordingThing& placed = *thing;
+        world->placeCode(code, std::move(thing));
+        world->thingLayer[static_cast<size_t>(world->cellIndex(column, row))] = static_cast<uint8_t>(code);
+        return placed;
+    }
+
+    test::TempDir dir;
+    test::RecordingPanel panel;
+    std::unique_ptr<ResourceArchive> archive;
+    std::unique_ptr<ShadingTables> shading;
+    std::unique_ptr<World> world;
+};
+
+// ---- Movement ----
+
+TEST_F(PlayerTest, ReleasingForwardDriftsOnForSixTicks) {
+    build(kCorridor, kOpenFloor);
+    ticks(7, Command::Forward);
+    ASSERT_EQ(player().moveRamp, 250);
+
+    const int32_t x = at().x;
+    const std::vector<int32_t> ramps = {209, 168, 127, 86, 45, 4, 0};
+    for (size_t i = 0; i < ramps.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int32_t z = at().z;
+        tick();
+        EXPECT_EQ(player().moveRamp, ramps[i]);
+        if (ramps[i] > 0) {
+            EXPECT_GT(at().z, z) << "still drifting forward";
+        } else {
+            EXPECT_EQ(at().z, z);
+        }
+        EXPECT_EQ(at().x, x) << "in the same direction";
+    }
+}
+
+TEST_F(PlayerTest, TurningRampsUpAndWrapsAround) {
+    build(kCorridor, kOpenFloor);
+    struct Case {
+        uint32_t key;
+        std::vector<int16_t> headings;  // after each tick, from heading 0 with turn rate 10
+    };
+    for (const Case& c : {Case{Command::TurnLeft, {2, 6, 11, 18, 27, 37, 48, 59}},
+                          Case{Command::TurnRight, {358, 354, 349, 342, 333, 323, 312, 301}}}) {
+        SCOPED_TRACE(c.key);
+        at().heading = 0;
+        for (const int16_t heading : c.headings) {
+            tick(c.key);
+            EXPECT_EQ(at().heading, heading);
+        }
+        tick();
+        EXPECT_EQ(player().turnRamp, 0);
+        EXPECT_EQ(player().turnAmount, 0);
+        EXPECT_EQ(at().heading, c.headings.back());
+    }
+    EXPECT_EQ(at().z, centre(1)) << "turning alone does not move";
+}
+
+TEST_F(PlayerTest, WalkingBobsEightTicksUpAndEightDown) {
+    build(kCorridor, kOpenFloor);
+    const std::vector<int16_t> heights = {620, 640, 660, 680, 700, 720, 740, 760, 740,
+                                          720, 700, 680, 660, 640, 620, 600, 620};
+    for (const int16_t height : heights) {
+        tick(Command::Forward);
+        EXPECT_EQ(player().height, height);
+    }
+    ticks(3);
+    EXPECT_EQ(player().height, 620) << "stopping leaves the height where it is";
+    EXPECT_EQ(at().y, -620) << "the eyes follow the height";
+}
+
+TEST_F(PlayerTest, RunningDoublesTheMove) {
+    build(kCorridor, kOpenFloor);
+    ticks(7, Command::Forward);
+    int32_t z = at().z;
+    tick(Command::Forward);
+    EXPECT_EQ(player().moveAmount, 400);
+    EXPECT_EQ(at().z - z, 300) << "three quarters of the move amount";
+    z = at().z;
+    tick(Command::Forward | Command::Run);
+    EXPECT_EQ(player().moveAmount, 800);
+    EXPECT_EQ(at().z - z, 600);
+}
+
+TEST_F(PlayerTest, WalkingIntoAWallSlidesAlongIt) {
+    build(kCorridor, kOpenFloor);
+    at().heading = 80;  // mostly west, a little north
+    ticks(15, Command::Forward);
+    EXPECT_EQ(at().x, kSide + 238) << "stopped by the west wall at the radius";
+    const int32_t z = at().z;
+    ticks(5, Command::Forward);
+    EXPECT_EQ(at().x, kSide + 238);
+    EXPECT_GT(at().z, z) << "still sliding north along the wall";
+}
+
+TEST_F(PlayerTest, StepsUpAreTakenAtOnceAndStepsDownFallen) {
+    // Off a ledge of 1000, across the floor, onto a step of 256 and off it again.
+    build(kCorridor, {"     ", "     ", "     ", " RRR ", "     ", "     ", " EEE ", "     "});
+    player().bobAmplitude = 0;
+    ASSERT_EQ(at().y, -1600);
+    std::vector<int32_t> ys = {at().y};
+    for (int i = 0; i < 30; ++i) {
+        tick(Command::Forward);
+        ys.push_back(at().y);
+    }
+    ASSERT_GT(at().z, 5 * kSide) << "the walk went past the step";
+
+    const auto stepUp = std::find(ys.begin(), ys.end(), -856);
+    ASSERT_NE(stepUp, ys.end());
+    EXPECT_EQ(*(stepUp - 1), -600) << "up the step in one go";
+    EXPECT_EQ(ys.back(), -600);
+    int fullFalls = 0;
+    for (size_t i = 1; i < ys.size(); ++i) {
+        const int32_t fall = ys[i] - ys[i - 1];
+        if (fall > 0) {
+            EXPECT_LE(fall, 225) << "at most 75 per sub-step, tick " << i;
+            fullFalls += fall == 225 ? 1 : 0;
+        }
+        if (stepUp - ys.begin() > static_cast<ptrdiff_t>(i)) {
+            EXPECT_TRUE(ys[i] == -600 || (ys[i] + 1600) % 75 == 0) << "falling 75 at a time, tick " << i;
+        }
+    }
+    EXPECT_GE(fullFalls, 3) << "the ledge takes several full ticks of falling";
+}
+
+TEST_F(PlayerTest, CrouchesUnderALowCeilingOnly) {
+    struct Case {
+        char ceiling;
+        int32_t y;
+    };
+    for (const Case& c : {Case{'C', -150}, Case{'c', -600}}) {
+        SCOPED_TRACE(c.ceiling);
+        const std::string low = std::string(" ") + std::string(3, c.ceiling) + " ";
+        build(kCorridor, {"     ", low, low, low, low, "     ", "     ", "     "});
+        player().bobAmplitude = 0;
+        ticks(8, Command::Forward);
+        ticks(10);
+        EXPECT_GT(at().z, 3 * kSide);
+        EXPECT_EQ(at().y, c.y);
+    }
+}
+
+// Wading needs all five samples (the position and the corners of a square of +-160) in the pool.
+TEST_F(PlayerTest, HazardHurtsOnlyWhenWading) {
+    struct Case {
+        const char* name;
+        int32_t x;
+        int32_t y;
+        bool hurt;
+    };
+    for (const Case& c : {Case{"middle of the pool", centre(2), -150, true},
+                          Case{"edge of the pool", 3 * kSide - 100, -600, false}}) {
+        SCOPED_TRACE(c.name);
+        build(kCorridor, {"     ", "     ", "     ", "     ", "  H  ", "     ", "     ", "     "});
+        player().bobAmplitude = 0;
+        player().give(Attribute::MaxHealth, 100);
+        player().takeHurtFlag();
+        placeAt(c.x, centre(3));
+        ticks(10);
+        EXPECT_EQ(at().y, c.y);
+        if (c.hurt) {
+            // 48 a second is 2 a tick once the eyes have sunk to a quarter of the height.
+            EXPECT_LE(player().attributes[Attribute::Health], 100 - 2 * 7);
+            EXPECT_EQ(player().attributes[Attribute::Health] % 2, 0);
+            EXPECT_EQ(player().takeHurtFlag(), 1);
+            EXPECT_EQ(player().takeHurtFlag(), 0) << "one-shot";
+        } else {
+            EXPECT_EQ(player().attributes[Attribute::Health], 100);
+            EXPECT_EQ(player().takeHurtFlag(), 0);
+        }
+    }
+}
+
+TEST_F(PlayerTest, DoorOccupancyFollowsThePlayerThroughTheDoor) {
+    build({"XXXXX", "X   X", "X   X", "X D X", "X   X", "X   X", "X M X", "XXXXX"}, kOpenFloor);
+    auto& door = dynamic_cast<DoorObject&>(*world->object('D'));
+    door.flags |= ObjectFlag::Passable;  // standing open
+    const int32_t doorCell = world->cellIndex(2, 4);
+    bool wasInside = false;
+    for (int i = 0; i < 20; ++i) {
+        tick(Command::Forward);
+        const bool inside = cellOfPlayer() == doorCell;
+        wasInside = wasInside || inside;
+        EXPECT_EQ(door.occupancy, inside ? 1 : 0) << "tick " << i;
+    }
+    EXPECT_TRUE(wasInside);
+    EXPECT_GT(at().z, 5 * kSide) << "through and out the other side";
+}
+
+// ---- The command handler ----
+
+TEST_F(PlayerTest, TheProbeActsOnTheThingAheadEveryTick) {
+    build(kCorridor, kOpenFloor);
+    RecordingThing& ahead = placeThing(2, 2, 0);
+    ticks(3);
+    ASSERT_EQ(ahead.calls.size(), 3u);
+    for (const auto& call : ahead.calls) {
+        EXPECT_EQ(call.word, Command::Use);
+        EXPECT_EQ(call.actor, &player());
+    }
+    EXPECT_EQ(player().commandWord & Command::Use, 0u) << "the use bit is not kept";
+
+    at().heading = 90;
+    tick();
+    EXPECT_EQ(ahead.calls.size(), 3u) << "facing away: nothing ahead to probe";
+}
+
+TEST_F(PlayerTest, AShotHurtsThePlayerEvenFacingAWall) {
+    build(kCorridor, kOpenFloor);
+    player().give(Attribute::MaxHealth, 100);
+    at().heading = 180;  // the south wall is one cell ahead
+    uint32_t word = Command::Hit;
+    player().act(word, nullptr);
+    EXPECT_EQ(word, 0u) << "the shot stops at the player";
+    EXPECT_EQ(player().attributes[Attribute::Health], 98);
+    EXPECT_EQ(player().takeHurtFlag(), 1);
+}
+
+TEST_F(PlayerTest, TheCommandWordIsDroppedWhileDyingTeleportingOrAtTheExit) {
+    build(kCorridor, kOpenFloor);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    for (const Case& c :
+         {Case{"exit", [&] { state.exitReached = 1; }}, Case{"dying", [&] { player().dyingState = 1; }},
+          Case{"teleport", [&] { player().teleportState = -1; }}}) {
+        SCOPED_TRACE(c.name);
+        state.exitReached = 0;
+        player().dyingState = 0;
+        player().teleportState = 0;
+        player().commandWord = 0;
+        c.arrange();
+        uint32_t word = Command::Forward | Command::Fire;
+        player().act(word, nullptr);
+        EXPECT_EQ(word, 0u);
+        EXPECT_EQ(player().commandWord, 0u);
+    }
+}
+
+// ---- give ----
+
+TEST_F(PlayerTest, GiveChangesAttributesAndShowsThem) {
+    struct Step {
+        int16_t a;
+        int16_t amount;
+        int16_t accepted;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::function<void(PlayerObject&)> check;
+    };
+    const std::vector<Case> cases{
+        {"health up to the maximum, then refused",
+         {{0, 25, 1}, {0, 5, 0}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.attributes[Attribute::Health], 100);
+             EXPECT_EQ(panel.health, 100);
+             EXPECT_EQ(p.hurtFlag, 0);
+         }},
+        {"harm is taken at full health and clamps at 0",
+         {{0, 10, 1}, {0, -30, 1}, {0, -200, 1}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.attributes[Attribute::Health], 0);
+             EXPECT_EQ(panel.health, 0);
+             EXPECT_EQ(p.hurtFlag, 1);
+         }},
+        {"maximum health sets both",
+         {{2, 250, 1}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.attributes[Attribute::Health], 250);
+             EXPECT_EQ(p.attributes[Attribute::MaxHealth], 250);
+             EXPECT_EQ(panel.maxHealth, 250);
+             EXPECT_EQ(panel.health, 250);
+         }},
+        {"second counter within its maximum",
+         {{3, 10, 1}, {1, 1, 0}, {1, -4, 1}, {1, 9, 1}, {1, -20, 1}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.attributes[Attribute::SecondMax], 10);
+             EXPECT_EQ(p.attributes[Attribute::SecondCounter], 0);
+             EXPECT_EQ(panel.maxAmmo, 10);
+             EXPECT_EQ(panel.ammo, 0);
+         }},
+        {"keys add up",
+         {{10, 2, 1}, {10, 8, 1}, {10, 2, 1}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.attributes[Attribute::Keys], 10);
+             EXPECT_EQ(panel.keys, 10);
+         }},
+        {"score",
+         {{99, 7, 1}, {99, 7, 1}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.score, 14);
+             EXPECT_EQ(panel.firstCounter, 14);
+         }},
+        {"the exit is never taken", {{1000, 0, 0}}, [&](PlayerObject&) { EXPECT_EQ(state.exitReached, 1); }},
+        {"shifts move with collision",
+         {{100, 300, 1}, {102, -200, 1}, {101, -1000, 1}, {101, -1000, 1}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.placement.x, kSide + 238) << "the second shift is stopped by the west wall";
+             EXPECT_EQ(p.placement.z, centre(1) - 200);
+             EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(1, 1))], 'M');
+             EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(2, 1))], ' ');
+         }},
+        {"unknown attributes change nothing",
+         {{77, 5, 1}, {-3, 5, 1}},
+         [&](PlayerObject& p) {
+             EXPECT_EQ(p.attributes,
+                       (std::array<int16_t, 15>{90, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+             EXPECT_EQ(p.score, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.exitReached = 0;
+        panel = test::RecordingPanel{};
+        build(kCorridor, kOpenFloor);
+        for (const Step& step : c.steps) {
+            EXPECT_EQ(player().give(step.a, step.amount), step.accepted) << step.a << " " << step.amount;
+        }
+        c.check(player());
+    }
+}
+
+// ---- What lies under the player ----
+
+TEST_F(PlayerTest, ItemsArePickedUpRefusedOrLeftInPlace) {
+    build({"XXXXX", "X x X", "X n X", "X k X", "X h X", "X h X", "X M X", "XXXXX"}, kOpenFloor);
+    const auto thingAt = [&](int32_t row) {
+        return world->thingLayer[static_cast<size_t>(world->cellIndex(2, row))];
+    };
+    for (int i = 0; i < 40 && state.exitReached == 0; ++i) {
+        tick(Command::Forward);
+    }
+    EXPECT_EQ(state.exitReached, 1);
+    EXPECT_EQ(thingAt(2), ' ') << "the first health item took the player to 100";
+    EXPECT_EQ(thingAt(3), 'h') << "the second was refused at full health";
+    EXPECT_EQ(thingAt(4), ' ');
+    EXPECT_EQ(thingAt(5), ' ') << "a harmful item is taken even at full health";
+    EXPECT_EQ(thingAt(6), 'x') << "the exit stays";
+    EXPECT_EQ(player().attributes[Attribute::Health], 90);
+    EXPECT_EQ(player().attributes[Attribute::Keys], 2);
+    EXPECT_EQ(player().takeHurtFlag(), 1);
+    EXPECT_EQ(panel.messages, 3);
+    EXPECT_EQ(panel.message, "Spiked fruit");
+}
+
+TEST_F(PlayerTest, HazardFloorFlowsThroughThirtyScrollSteps) {
+    build(kCorridor, kOpenFloor);
+    auto& hazard = dynamic_cast<HazardFloorObject&>(*world->object('H'));
+    ASSERT_NE(hazard.secondSide, nullptr);
+    EXPECT_EQ(hazard.secondSide->flags, 0x400);
+    const std::vector<int16_t> steps = {0, 1, 2};
+    for (const int16_t step : steps) {
+        scheduler.runTimedActions();
+        EXPECT_EQ(hazard.frameIndex, step);
+        EXPECT_EQ(hazard.floorImage()->scrollSteps, 30);
+        EXPECT_EQ(hazard.floorImage()->scrollStep, step);
+        EXPECT_EQ(hazard.secondSide->scrollStep, step);
+    }
+    hazard.frameIndex = 29;
+    scheduler.runTimedActions();
+    EXPECT_EQ(hazard.frameIndex, 0);
+}
+
+// ---- Triggers and teleports ----
+
+TEST_F(PlayerTest, TeleporterSinksMovesAndRisesWithoutSendingThePlayerBack) {
+    build(kCorridor, {"     ", "     ", "  U  ", "     ", "     ", "  T  ", "     ", "     "});
+    player().bobAmplitude = 0;
+    const GameObject& from = *world->object('T');
+    const GameObject& to = *world->object('U');
+    placeAt(centre(2), centre(2));
+    tick();
+    EXPECT_EQ(player().teleportState, -1);
+    EXPECT_EQ(player().teleportTrigger, &from);
+
+    // Sinking 16 a tick to a quarter of the height, the eyes going down with it; every command is dropped.
+    int sinking = 0;
+    while (player().teleportState == -1 && sinking < 100) {
+        const int16_t height = player().height;
+        tick(Command::Forward);
+        ++sinking;
+        if (player().teleportState == -1) {
+            EXPECT_EQ(player().height, height - 16);
+            EXPECT_EQ(at().y, -player().height);
+            EXPECT_EQ(at().z, from.placement.z);
+        }
+    }
+    EXPECT_EQ(sinking, 29);
+
+    // Sunk, and moved on the same tick: the arrival starts rising from a quarter of the height.
+    EXPECT_EQ(player().teleportState, 2);
+    EXPECT_EQ(player().height, 150);
+    EXPECT_EQ(at().x, to.placement.x);
+    EXPECT_EQ(at().z, to.placement.z);
+    EXPECT_EQ(at().y, -150);
+    EXPECT_EQ(player().currentTriggerCode, 'U');
+    EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(2, 5))], 'M');
+    EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(2, 2))], ' ');
+
+    ticks(40);
+    EXPECT_EQ(player().teleportState, 0);
+    EXPECT_EQ(player().height, 600);
+    EXPECT_EQ(at().y, -600);
+    EXPECT_EQ(at().z, to.placement.z) << "the arrival teleporter does not fire";
+
+    // Leaving it and coming back fires it.
+    placeAt(centre(2), centre(4));
+    tick();
+    placeAt(centre(2), centre(5));
+    tick();
+    EXPECT_EQ(player().teleportState, -1);
+    EXPECT_EQ(player().teleportTrigger, &to);
+}
+
+TEST_F(PlayerTest, TriggerValuesDecideWhatEnteringDoes) {
+    build(kCorridor, {"     ", "     ", "  V  ", " Q L ", "     ", "  P  ", "     ", "     "});
+    const GameObject& landing = *world->object('V');
+    auto& sender = dynamic_cast<TriggerObject&>(*world->object('P'));
+    RecordingThing& door = placeThing(1, 6, 0);
+    sender.targetCode = door.code;
+
+    // A positive value is sent once, with the trigger as the acting object.
+    placeAt(centre(2), centre(2));
+    ticks(2);
+    ASSERT_EQ(door.calls.size(), 1u);
+    EXPECT_EQ(door.calls[0].word, 2048u);
+    EXPECT_EQ(door.calls[0].actor, &sender);
+    EXPECT_EQ(sender.value, 0);
+    placeAt(centre(2), centre(1));
+    tick();
+    placeAt(centre(2), centre(2));
+    tick();
+    EXPECT_EQ(door.calls.size(), 1u) << "it fires once";
+
+    // -3 teleports at once, without sinking.
+    placeAt(centre(1), centre(4));
+    tick();
+    EXPECT_EQ(player().teleportState, 0);
+    EXPECT_EQ(at().x, landing.placement.x);
+    EXPECT_EQ(at().z, landing.placement.z);
+    EXPECT_EQ(player().currentTriggerCode, 'V');
+
+    // -2 lights everything up once the player has sunk.
+    placeAt(centre(3), centre(4));
+    ticks(31);
+    EXPECT_EQ(player().teleportState, 2);
+    EXPECT_EQ(at().z, landing.placement.z);
+    EXPECT_EQ(services.view.lightEdge, 30000);
+    EXPECT_EQ(services.view.lightStep, 30000);
+    EXPECT_EQ(dynamic_cast<TriggerObject&>(*world->object('L')).value, -2) << "a teleporter keeps its value";
+}
+
+// ---- Dying and starting again ----
+
+TEST_F(PlayerTest, DyingWaitsForUseThenRestartsUntilNoLivesAreLeft) {
+    state.lives = 2;
+    build(kCorridor, kOpenFloor);
+    player().bobAmplitude = 0;
+    const int32_t startCell = cellOfPlayer();
+    ticks(4, Command::Forward);
+    ticks(10);
+    ASSERT_NE(cellOfPlayer(), startCell);
+
+    player().give(Attribute::Health, -100);
+    int32_t status = player().perTickStatus();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(player().dyingState, 1);
+    EXPECT_EQ(player().height, 584);
+    EXPECT_EQ(state.horizonShift, 45);
+    for (int i = 0; i < 40; ++i) {
+        tick(Command::Forward);
+        EXPECT_EQ(player().perTickStatus(), 0);
+    }
+    EXPECT_EQ(player().height, 150) << "the eyes sink to a quarter";
+    EXPECT_EQ(at().y, -150);
+    EXPECT_EQ(state.horizonShift, 45 * 41) << "the view tilts up on every dying tick";
+
+    uint32_t word = Command::Use;
+    player().act(word, nullptr);
+    EXPECT_EQ(word, 0u);
+    EXPECT_EQ(player().dyingState, 2);
+    const int32_t oldCell = cellOfPlayer();
+    EXPECT_EQ(player().perTickStatus(), 1);
+    EXPECT_EQ(player().livesLeft, 1);
+    EXPECT_EQ(player().dyingState, 0);
+    EXPECT_EQ(player().height, 600);
+    EXPECT_EQ(at().x, world->startPlacement.x);
+    EXPECT_EQ(at().z, world->startPlacement.z);
+    EXPECT_EQ(at().y, -600);
+    EXPECT_EQ(player().attributes[Attribute::Health], 100);
+    EXPECT_EQ(panel.health, 100);
+    EXPECT_EQ(world->actorLayer[static_cast<size_t>(oldCell)], ' ');
+    EXPECT_EQ(world->actorLayer[static_cast<size_t>(cellOfPlayer())], 'M');
+    EXPECT_EQ(player().perTickStatus(), 0);
+
+    // On the last life the end comes when use is pressed, not before.
+    player().give(Attribute::Health, -100);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(player().perTickStatus(), 0);
+    }
+    word = Command::Use;
+    player().act(word, nullptr);
+    EXPECT_EQ(player().perTickStatus(), 2);
+    EXPECT_EQ(player().livesLeft, 0);
+
+    state.exitReached = 1;
+    EXPECT_EQ(player().perTickStatus(), 3);
+}
+
+// ---- Weapons in hand ----
+
+TEST_F(PlayerTest, WeaponIsRaisedFiredAtItsFireFrameAndSwitched) {
+    build(kCorridor, kOpenFloor);
+    auto& crossbow = dynamic_cast<WeaponObject&>(*world->object('g'));
+    auto& sling = dynamic_cast<WeaponObject&>(*world->object('G'));
+
+    // Gaining slot 3 takes the weapon from the table, fills the slot from the weapon's amount, raises it.
+    EXPECT_EQ(player().give(53, 20), 1);
+    EXPECT_EQ(player().weapons[3], &crossbow);
+    EXPECT_EQ(player().maxAmmo[3], 20);
+    EXPECT_EQ(player().ammo[3], 20);
+    EXPECT_EQ(player().weaponPending, 0);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_EQ(panel.ammo, 20);
+    EXPECT_EQ(player().give(53, 20), 0) << "refused when full";
+    EXPECT_EQ(player().give(63, 1), 0);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Raising);
+    scheduler.runTimedActions();
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Raising);
+    scheduler.runTimedActions();
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready) << "raised in two runs";
+
+    // Fire frame 2 of four frames: the round is spent on the second run, ready again after the fourth.
+    tick(Command::Fire);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Firing);
+    EXPECT_EQ(crossbow.frameIndex, 1);
+    EXPECT_EQ(player().ammo[3], 20);
+    tick();
+    EXPECT_EQ(player().ammo[3], 19);
+    EXPECT_EQ(panel.ammo, 19);
+    tick();
+    EXPECT_EQ(crossbow.drawOffsetX, 6) << "frame 3's offsets";
+    EXPECT_EQ(crossbow.drawOffsetY, -3);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Firing);
+    tick();
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready);
+    EXPECT_EQ(crossbow.frameIndex, 0);
+    EXPECT_EQ(player().ammo[3], 19) << "one round per shot";
+    EXPECT_TRUE(crossbow.hasFlag(ObjectFlag::SeeThrough));
+
+    // Ammunition for another slot switches to it: down in three runs, then the sling comes up.
+    EXPECT_EQ(player().give(54, 10), 1);
+    EXPECT_EQ(player().nextWeaponSlot, 4);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Lowering);
+    scheduler.runTimedActions();
+    scheduler.runTimedActions();
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Lowering);
+    scheduler.runTimedActions();
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Hidden) << "lowered in three runs";
+    ticks(2);
+    EXPECT_EQ(player().currentWeaponSlot, 4);
+    EXPECT_NE(sling.weaponState, WeaponState::Hidden);
+    EXPECT_EQ(panel.ammo, 10);
+
+    // A fire frame past the last frame fires once at the end.
+    ticks(3);
+    ASSERT_EQ(sling.weaponState, WeaponState::Ready);
+    tick(Command::Fire);
+    ticks(2);
+    EXPECT_EQ(player().ammo[4], 10);
+    tick();
+    EXPECT_EQ(player().ammo[4], 9);
+    EXPECT_EQ(sling.weaponState, WeaponState::Ready);
+
+    // Selecting back.
+    player().select(3);
+    ticks(8);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready);
+    EXPECT_EQ(sling.weaponState, WeaponState::Hidden);
+}
+
+TEST_F(PlayerTest, RunningDryFallsBackToTheHighestSlotWithAmmunition) {
+    build(kCorridor, kOpenFloor);
+    auto& crossbow = dynamic_cast<WeaponObject&>(*world->object('g'));
+    auto& sling = dynamic_cast<WeaponObject&>(*world->object('G'));
+    player().give(53, 20);
+    player().give(54, 10);
+    ticks(12);
+    ASSERT_EQ(player().currentWeaponSlot, 4);
+    ASSERT_EQ(sling.weaponState, WeaponState::Ready);
+
+    // The last round of the sling: back to the crossbow.
+    player().ammo[4] = 1;
+    tick(Command::Fire);
+    ticks(12);
+    EXPECT_EQ(player().ammo[4], 0);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready);
+    EXPECT_EQ(sling.weaponState, WeaponState::Hidden);
+    EXPECT_EQ(panel.ammo, 20);
+
+    tick(Command::Fire);
+    ticks(12);
+    EXPECT_EQ(player().currentWeaponSlot, 3) << "no switch to an empty slot";
+    EXPECT_EQ(player().ammo[3], 19);
+
+    // The last round of all: nothing in hand, and the next ammunition brings a weapon up by itself.
+    player().ammo[3] = 1;
+    tick(Command::Fire);
+    ticks(12);
+    EXPECT_EQ(player().ammo[3], 0);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Hidden);
+    EXPECT_EQ(player().currentWeaponSlot, 0);
+    EXPECT_EQ(player().weaponPending, 1);
+    tick(Command::Fire);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Hidden) << "nothing to fire";
+    EXPECT_EQ(player().give(63, 5), 1);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Raising);
+    EXPECT_EQ(player().weaponPending, 0);
+}
+
+TEST_F(PlayerTest, WalkingOverAWeaponTakesIt) {
+    build({"XXXXX", "X   X", "X   X", "X   X", "X   X", "X g X", "X M X", "XXXXX"}, kOpenFloor);
+    const auto& crossbow = dynamic_cast<WeaponObject&>(*world->object('g'));
+    placeAt(centre(2), centre(2));
+    ticks(4);
+    EXPECT_EQ(world->thingLayer[static_cast<size_t>(world->cellIndex(2, 2))], ' ');
+    EXPECT_EQ(player().weapons[3], &crossbow);
+    EXPECT_EQ(player().ammo[3], 20);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready);
+    EXPECT_EQ(panel.secondCounter, 3);
+    EXPECT_EQ(panel.message, "Crossbow");
+}
+
+TEST_F(PlayerTest, WeaponAndAimingMarkAreDrawnOverTheView) {
+    build(kCorridor, kOpenFloor);
+    BufferDisplay display(frame, PixelFormat::Rgb565, 0);
+    uint16_t* base = display.SetVideoMode(320, 200, 16);
+    ScreenCanvas canvas(frame, display, base, 320, 200);
+    ViewSetup setup;
+    setup.canvasWidth = 320;
+    setup.canvasHeight = 200;
+    setup.viewSize = 16;
+    setup.canvas = &canvas;
+    const Camera camera = makeCamera(setup, 0, angles);
+    services.camera = &camera;
+    services.canvas = &canvas;
+
+    auto& crossbow = dynamic_cast<WeaponObject&>(*world->object('g'));
+    player().give(53, 20);
+    ticks(3);
+    ASSERT_EQ(crossbow.weaponState, WeaponState::Ready);
+    crossbow.drawOverlay();
+
+    // View rectangle 40..279 x 50..149 at size 16. The 64-pixel weapon becomes 16 x 16 with its left edge
+    // at 319 / 4 + (319 - 16) / 2 = 230 and its top at 149 - 14 = 135; the mark becomes 32 x 32 centred.
+    const auto pixel = [&](int32_t x, int32_t y) { return frame.rows[static_cast<size_t>(y)][x]; };
+    EXPECT_EQ(pixel(230, 135), kGunPixel);
+    EXPECT_EQ(pixel(245, 149), kGunPixel);
+    EXPECT_NE(pixel(229, 135), kGunPixel);
+    EXPECT_NE(pixel(246, 140), kGunPixel);
+    EXPECT_NE(pixel(235, 134), kGunPixel);
+    EXPECT_EQ(pixel(143, 83), kMarkPixel);
+    EXPECT_EQ(pixel(174, 114), kMarkPixel);
+    EXPECT_NE(pixel(142, 90), kMarkPixel);
+    EXPECT_NE(pixel(175, 90), kMarkPixel);
+}
+
+// ---- Carry-over ----
+
+TEST_F(PlayerTest, CarryOverKeepsWeaponsAndStartsAtFullHealth) {
+    build(kCorridor, kOpenFloor);
+    player().give(Attribute::MaxHealth, 120);
+    player().give(Attribute::Health, -65);
+    player().give(54, 10);
+    player().give(53, 20);
+    player().give(63, -13);
+    ticks(12);
+    ASSERT_EQ(player().currentWeaponSlot, 3);
+
+    CarryOver record;
+    record.maxAmmo.fill(-9);
+    record.ammo.fill(-9);
+    player().exportCarryOver(record);
+    EXPECT_EQ(record.health, 55);
+    EXPECT_EQ(record.maxHealth, 120);
+    EXPECT_EQ(record.carried, (std::array<int32_t, 10>{0, 0, 0, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(record.maxAmmo, (std::array<int32_t, 10>{-9, -9, -9, 20, 10, -9, -9, -9, -9, -9}));
+    EXPECT_EQ(record.ammo, (std::array<int32_t, 10>{-9, -9, -9, 7, 10, -9, -9, -9, -9, -9}));
+    EXPECT_EQ(record.currentSlot, 3);
+
+    panel = test::RecordingPanel{};
+    build(kCorridor, kOpenFloor);
+    player().importCarryOver(record);
+    EXPECT_EQ(player().attributes[Attribute::Health], 100);
+    EXPECT_EQ(player().attributes[Attribute::MaxHealth], 120);
+    EXPECT_EQ(panel.health, 100);
+    EXPECT_EQ(player().weapons[3], world->object('g'));
+    EXPECT_EQ(player().weapons[4], world->object('G'));
+    EXPECT_EQ(player().ammo[3], 7);
+    EXPECT_EQ(player().maxAmmo[4], 10);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_EQ(dynamic_cast<WeaponObject&>(*world->object('g')).weaponState, WeaponState::Raising);
+    EXPECT_EQ(panel.ammo, 7);
+}
+
+// ---- The shipped first level ----
+
+class ShippedLevelWalk : public ::testing::Test, protected test::LevelPieces {};
+
+TEST_F(ShippedLevelWalk, WalkingNorthFromTheStartClimbsTheDais) {
+    const std::string data = std::string(CH_BUILT_DATA_DIR) + "/";
+    ResourceArchive archive(blocks, log, data + "ch.dat");
+    ShadingTables shading(blocks, log);
+    services.archive = &archive;
+    services.shading = &shading;
+    World world(services, data + "level1.lv");
+    ASSERT_NE(services.player, nullptr);
+    PlayerObject& player = *services.player;
+    const Placement start = player.placement;
+    ASSERT_EQ(start.heading, 0);
+
+    // The hall's dais: a step of 256, its top at 512, then down again, before the far wall.
+    int32_t highest = 0;
+    for (int i = 0; i < 60; ++i) {
+        uint32_t word = Command::Forward;
+        player.act(word, nullptr);
+        scheduler.runTimedActions();
+        highest = std::max(highest, -player.placement.y - player.height);
+    }
+    EXPECT_GT(player.placement.z, start.z + 5 * 1024);
+    EXPECT_EQ(player.placement.x, start.x) << "straight ahead";
+    EXPECT_EQ(highest, 512) << "stood on the top of the dais";
+    EXPECT_EQ(-player.placement.y - player.height, 0) << "and came down the far side";
+}
+
+}  // namespace
+}  // namespace ch

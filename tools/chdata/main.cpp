@@ -1,6 +1,7 @@
 // chdata: makes the game's data from the sources in content/, and shows what an archive holds.
 //
-//   chdata build <base folder> [--content <folder>]   both archives, the settings file, the track table
+//   chdata build <base folder> [--content <folder>]   both archives, the settings file, the track table,
+//                                                      the music tracks
 //   chdata list <archive>                              names, kinds and sizes
 //   chdata export <archive> <name> <file.png>          a picture, a flic's frames or a palette as PNG
 //   chdata sheet <archive> <file.png>                  every picture of the archive on one contact sheet
@@ -15,6 +16,7 @@
 
 #include "content.h"
 #include "formats/archive.h"
+#include "music.h"
 #include "shell/codepage.h"
 #include "shell/little_endian.h"
 #include "shell/messages.h"
@@ -87,6 +89,9 @@ int build(const std::string& base, const std::string& contentFolder) {
     }
     writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings());
     writeIfMissing(gamePath(folder, "cd.dat"), defaultTrackTable());
+    for (const std::string& track : writeMusicTracks(folder)) {
+        std::printf("%s\n", track.c_str());
+    }
     return 0;
 }
 

@@ -1,0 +1,648 @@
+#include "shell/level_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "formats/loaders.h"
+#include "graphics/palette.h"
+#include "objects/actors.h"
+#include "objects/items.h"
+#include "shell/game.h"
+#include "shell/input.h"
+#include "shell/status_panel.h"
+#include "shell/title_screen.h"
+#include "shell/window.h"
+
+namespace ch {
+
+namespace {
+
+constexpr uint32_t kSystemTickMs = 55;
+constexpr int16_t kSmallestView = 8;
+constexpr int16_t kLargestView = 32;
+constexpr int32_t kAnnouncePhase = 5;
+constexpr int32_t kPlayingPhase = 6;
+constexpr int16_t kAnnouncedAttempts = 10;
+constexpr const char* kWaitPicture = "WAITMSG.SPR";
+constexpr const char* kGamePalette = "GAMEP1";
+
+int32_t systemTick(Platform& platform) { return static_cast<int32_t>(platform.upTimeMs() / kSystemTickMs); }
+
+void changeScreen(Game& game, std::function<std::unique_ptr<Screen>()> make) {
+    if (game.app != nullptr) {
+        game.app->changeScreen(std::move(make));
+    }
+}
+
+void setDisplayPalette(Game& game, const Palette& palette) {
+    if (game.app != nullptr) {
+        game.app->setDisplayPalette(palette.data());
+    }
+}
+
+bool panelVisible(const Game& game) { return game.app == nullptr || game.app->panelVisible(); }
+
+// The words that answer a prompt: Ctrl, Enter or Esc alone, or a weapon key.
+bool answersPrompt(uint32_t word) {
+    return word == Command::Fire || word == Command::Use || word == Command::Escape ||
+           (word & Command::SelectWeapon) != 0;
+}
+
+void setPanelMessage(Game& game, std::string_view text) {
+    if (game.panel) {
+        game.panel->setMessage(text);
+    }
+}
+
+// Releases what the archive holds; pictures freed here may come back at the same addresses, so the scroll
+// cache must not keep them.
+void releaseResources(Game& game) {
+    game.archive->ReleaseAll();
+    game.scroll.forget();
+}
+
+// The wait picture, centred at half its size scaled to the canvas, shown while the level loads.
+void showWaitPicture(Game& game) {
+    ScreenCanvas& canvas = *game.canvas;
+    canvas.SetClip(0, 0, canvas.width, canvas.height);
+    game.display->ClearBackBuffer(0);
+    const Image* wait = LoadSprite(*game.archive, game.frame.format, kWaitPicture);
+    const auto w = static_cast<int32_t>(wait->width * canvas.ScaleX * 0.5);
+    const auto h = static_cast<int32_t>(wait->height * canvas.ScaleY * 0.5);
+    canvas.DrawImage((canvas.width - w) / 2, (canvas.height - h) / 2, wait, w, h);
+    if (game.app != nullptr) {
+        game.app->presentFrame();
+    }
+    releaseResources(game);
+}
+
+// Runs the game logic once per 55 ms system tick. When the machine fell behind by k ticks, the next k - 1
+// ticks (at most 2) are not drawn.
+void paceFrame(Game& game) {
+    GameState& s = game.state;
+    Platform& platform = game.platform;
+    if (s.skipFrames == 0) {
+        int32_t now = systemTick(platform);
+        while (now == s.lastTick) {
+            platform.sleepMs(1);
+            now = systemTick(platform);
+        }
+        s.skipFrames = static_cast<uint32_t>(now - s.lastTick);
+        s.lastTick = now;
+    }
+    s.skipFrames -= 1;
+    if (s.skipFrames > 2) {
+        s.skipFrames = 2;
+    }
+}
+
+// Builds the frame from the viewpoint; the rasteriser and the weapon overlay draw with its camera.
+void renderFrame(Game& game) {
+    game.viewSetup.viewSize = game.state.runningViewSize;
+    game.view.renderView(*game.world, game.viewpoint, game.viewSetup, game.state.horizonShift);
+    if (const Camera* camera = game.view.camera()) {
+        game.lastCamera = *camera;
+    }
+    game.rasteriser->setCamera(game.view.camera());
+}
+
+// The hurt palette goes on for a tick in which the player was hit and off again in the next.
+void applyHurtPalette(Game& game, PlayerObject& player) {
+    GameState& s = game.state;
+    if (player.takeHurtFlag() != 0) {
+        setDisplayPalette(game, HurtPalette(game.palette));
+        s.hurtPaletteOn = 1;
+    } else if (s.hurtPaletteOn != 0) {
+        s.hurtPaletteOn = 0;
+        setDisplayPalette(game, game.palette);
+    }
+}
+
+// Every start and restart of the player holds the view level for four ticks, forces a full draw on the
+// fifth and then announces the attempt.
+void advancePhase(Game& game) {
+    GameState& s = game.state;
+    if (s.phase == kAnnouncePhase) {
+        s.phase = kPlayingPhase;
+        if (s.demoMode == DemoMode::None) {
+            if (s.attempt >= 1 && s.attempt <= kAnnouncedAttempts) {
+                setPanelMessage(game, messageText(Msg::Attempt1 - 1 + static_cast<uint32_t>(s.attempt)));
+            }
+            ++s.attempt;
+        }
+    } else if (s.phase != kPlayingPhase) {
+        s.horizonShift = 0;
+        s.pitchAngle = 0;
+        ++s.phase;
+    }
+}
+
+// The closing prompt of a level: the congratulation after the last level, otherwise the statistics.
+void openClosingPrompt(Game& game) {
+    GameState& s = game.state;
+    s.levelTime.stop(game.platform);
+    if (s.finalLevel == 1 && s.attempt <= s.lives) {
+        openPrompt(game, messageText(Msg::GameOver));
+    } else {
+        openPrompt(game, formatMessage(messageText(Msg::LevelStatistics),
+                                       {static_cast<long>(s.levelTimeMs / 60000), static_cast<int>(s.kills),
+                                        static_cast<int>(s.monsterCount)}));
+    }
+    s.levelOver = 1;
+}
+
+void recentre(GameState& s) {
+    if (s.centreStep == 0) {
+        return;
+    }
+    s.horizonShift = static_cast<int16_t>(s.horizonShift + s.centreStep);
+    // Past the middle once the shift has the sign of the step.
+    if ((s.horizonShift > 0 && s.centreStep > 0) || (s.horizonShift < 0 && s.centreStep < 0)) {
+        s.centreStep = 0;
+        s.horizonShift = 0;
+        s.pitchAngle = 0;
+    }
+}
+
+void showRunOrWalk(Game& game, uint32_t word) {
+    GameState& s = game.state;
+    if (game.input.runState == 1 && s.runMessageShown == 0) {
+        setPanelMessage(game, messageText(Msg::RunMode));
+        s.runMessageShown = 1;
+    } else if ((word & Command::Run) == 0 && s.runMessageShown == 1) {
+        setPanelMessage(game, messageText(Msg::WalkMode));
+        s.runMessageShown = 0;
+    }
+}
+
+// The player's pitch in whole degrees 0..359 from the view pitch in half degrees.
+int16_t playerPitch(int16_t pitchAngle) {
+    int32_t degrees = pitchAngle >> 1;
+    if (degrees < 0) {
+        degrees += 360;
+    } else if (degrees >= 360) {
+        degrees -= 360;
+    }
+    return static_cast<int16_t>(degrees);
+}
+
+void appendTimingLine(Game& game) {
+    const GameState& s = game.state;
+    const std::string line = formatMessage(
+        messageText(Msg::TestLogLine),
+        {1000.0 / (s.viewMs + 1), 1000.0 / (s.finishMs + 1), 1000.0 / (s.presentMs + 1),
+         1000.0 / (s.logicMs + s.viewMs + s.finishMs + s.presentMs + 1)});
+    if (std::FILE* log = std::fopen(game.paths.testLog.c_str(), "a")) {
+        std::fputs(line.c_str(), log);
+        std::fclose(log);
+    }
+}
+
+}  // namespace
+
+std::string levelFileName(const Game& game, int16_t levelNumber) {
+    char name[64];
+    if (game.settings.quality == 0) {
+        std::snprintf(name, sizeof name, "DATA\\LEVEL%d", static_cast<int>(levelNumber));
+    } else {
+        std::snprintf(name, sizeof name, "DATA\\LEVEL%d-%d", static_cast<int>(levelNumber),
+                      static_cast<int>(game.settings.quality));
+    }
+    return gamePath(game.paths.baseFolder, name);
+}
+
+std::string testFileName(const Game& game) {
+    if (game.settings.quality == 0) {
+        return gamePath(game.paths.baseFolder, "DATA\\TEST");
+    }
+    return gamePath(game.paths.baseFolder, "DATA\\TEST-" + std::to_string(game.settings.quality));
+}
+
+void startLevel(Game& game, const std::string& levelFile, int32_t demoMode) {
+    GameState& s = game.state;
+    showWaitPicture(game);
+
+    s.runMessageShown = 0;
+    s.hurtPaletteOn = 0;
+    s.exitPending = 0;
+    s.levelOver = 0;
+    s.kills = 0;
+    s.monsterCount = 0;
+    s.horizonShift = 0;
+    s.pitchAngle = 0;
+    s.logicMs = 0;
+    s.viewMs = 0;
+    s.finishMs = 0;
+    s.presentMs = 0;
+    // The sound cache is cleared here once objects play sounds.
+    waitForRelease(game);
+
+    s.demoMode = demoMode;
+    s.runningViewSize = static_cast<int16_t>(game.settings.viewSize);
+    s.exitReached = 0;
+    s.phase = 1;
+    game.prompt = Prompt{};
+
+    ScreenCanvas& canvas = *game.canvas;
+    SelectFont(game.fonts, canvas, *game.archive, game.frame.format, canvas.width < 640 ? Fonts::kSmall : Fonts::kLarge);
+
+    s.attempt = 1;
+    game.panel = std::make_unique<StatusPanel>(game);
+
+    LevelServices& level = game.level;
+    level.archive = game.archive.get();
+    level.shading = game.shading.get();
+    level.panel = game.panel.get();
+    level.input = &game.input;
+    level.canvas = game.canvas.get();
+    level.camera = nullptr;
+    game.world = std::make_unique<World>(level, levelFile);
+    game.rasteriser = std::make_unique<Rasteriser>(canvas, level, game.scroll);
+
+    const uint8_t* palette = LoadPalette(*game.archive, kGamePalette);
+    std::copy(palette, palette + game.palette.size(), game.palette.begin());
+    game.shading->BuildColors16(game.palette, game.frame.format);
+
+    if (level.player == nullptr) {
+        raiseError(game.errorLog, "\nLevel %s has no player", levelFile.c_str());
+    }
+    game.viewpoint = level.player->placement;
+    game.viewSetup.canvasWidth = static_cast<int16_t>(canvas.width);
+    game.viewSetup.canvasHeight = static_cast<int16_t>(canvas.height);
+    game.viewSetup.canvas = &canvas;
+    s.mapWasOn = 0;
+    s.centreStep = 0;
+
+    game.input.onHealthCheat = [&game] {
+        if (PlayerObject* player = game.level.player) {
+            player->healthCheat();
+        }
+    };
+    game.input.onFrameRateDisplay = [&game] {
+        if (game.panel) {
+            game.panel->showFrameRate();
+        }
+    };
+
+    s.lastTick = systemTick(game.platform);
+    s.skipFrames = 0;
+    waitForRelease(game);
+    s.levelTime.stop(game.platform);
+    s.levelTime.start(game.platform);
+    game.display->ClearBackBuffer(0);
+}
+
+void endLevel(Game& game) {
+    waitForRelease(game);
+    game.input.onHealthCheat = nullptr;
+    game.input.onFrameRateDisplay = nullptr;
+    game.level.panel = nullptr;
+    game.panel.reset();
+    game.level.camera = nullptr;
+    game.rasteriser.reset();
+    game.world.reset();
+    game.prompt = Prompt{};
+    releaseResources(game);
+    // The sound cache is cleared here once objects play sounds.
+    waitForRelease(game);
+}
+
+void openPrompt(Game& game, std::string_view text) {
+    Prompt& prompt = game.prompt;
+    prompt.text = text;
+    prompt.open = true;
+    prompt.drawn = false;
+    prompt.closing = false;
+    // The key that opened the prompt must not answer it.
+    if (answersPrompt(readCommand(game))) {
+        waitForRelease(game);
+    }
+}
+
+int32_t pollPrompt(Game& game) {
+    Prompt& prompt = game.prompt;
+    if (prompt.closing) {
+        setPanelMessage(game, "  ");
+        prompt.open = false;
+        prompt.closing = false;
+        return PromptAnswer::None;
+    }
+    const uint32_t word = readCommand(game);
+    if (answersPrompt(word)) {
+        setPanelMessage(game, "  ");
+        prompt.closing = true;
+        waitForRelease(game);
+        return word == Command::Use ? PromptAnswer::Enter : PromptAnswer::Other;
+    }
+    if (!prompt.drawn && game.panel) {
+        prompt.drawn = true;
+        game.display->LockSurface();
+        game.panel->drawPrompt(prompt.text, kImageTransparent);
+        game.display->UnlockSurface();
+    }
+    return PromptAnswer::None;
+}
+
+void adjustViewSize(Game& game, int16_t delta) {
+    GameState& s = game.state;
+    game.display->ClearBackBuffer(0);
+    s.runningViewSize = std::clamp<int16_t>(static_cast<int16_t>(s.runningViewSize + delta), kSmallestView,
+                                            kLargestView);
+    game.settings.viewSize = s.runningViewSize;
+}
+
+int32_t levelTick(Game& game) {
+    GameState& s = game.state;
+    Platform& platform = game.platform;
+    Display& display = *game.display;
+
+    int32_t answer = PromptAnswer::None;
+    if (game.prompt.open) {
+        answer = pollPrompt(game);
+        if (answer == PromptAnswer::None) {
+            return TickResult::Stay;
+        }
+    }
+    if (s.levelOver != 0) {
+        return TickResult::LevelOver;
+    }
+    // Any later prompt answered with Enter also leaves, since exitPending stays set.
+    if (s.exitPending != 0 && answer == PromptAnswer::Enter) {
+        return TickResult::ToMenu;
+    }
+
+    uint32_t word = readCommand(game);
+    if (s.demoMode == DemoMode::Playback && word != 0) {
+        return TickResult::ToMenu;
+    }
+    if ((word & Command::Pause) != 0) {
+        openPrompt(game, messageText(Msg::Pause));
+    }
+
+    Stopwatch stage;
+    stage.clear();
+    paceFrame(game);
+    const bool drawing = s.skipFrames == 0;
+
+    stage.start(platform);
+    game.scheduler.runTimedActions();
+    s.logicMs = stage.elapsedMs(platform);
+    stage.stop(platform);
+
+    PlayerObject& player = *game.level.player;
+    game.viewpoint = player.placement;
+    stage.start(platform);
+    renderFrame(game);
+    stage.stop(platform);
+    s.viewMs = stage.elapsedMs(platform);
+
+    if (drawing) {
+        display.ClearBackBuffer(0);
+    }
+    if (drawing || s.phase == kAnnouncePhase) {
+        display.LockSurface();
+    }
+    if (s.phase == kAnnouncePhase) {
+        game.view.finishView(*game.world, 0, *game.rasteriser);
+    } else {
+        if (drawing) {
+            stage.start(platform);
+        }
+        applyHurtPalette(game, player);
+        game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
+        if (drawing) {
+            stage.stop(platform);
+            s.finishMs = stage.elapsedMs(platform);
+        }
+    }
+
+    if (drawing && panelVisible(game) && (word & Command::MapView) == 0) {
+        if (WeaponObject* weapon = player.weapons[static_cast<size_t>(player.currentWeaponSlot)]) {
+            game.level.camera = &game.lastCamera;
+            weapon->drawOverlay();
+        }
+    }
+    if ((word & Command::MapView) != 0) {
+        game.world->mapMode = 1;
+        word &= ~Command::Escape;
+        s.mapWasOn = 1;
+    } else {
+        if (s.mapWasOn != 0) {
+            game.view.clearView(*game.world, [&game] { game.rasteriser->resetDepth(); });
+        }
+        if (drawing && panelVisible(game)) {
+            game.panel->draw(s.runningViewSize);
+        }
+        s.mapWasOn = 0;
+    }
+    if (drawing || s.phase == kAnnouncePhase) {
+        display.UnlockSurface();
+    }
+    if (drawing && game.panel->flashRequest != 0) {
+        game.panel->flashRequest = 0;
+        display.DitherFill(game.frame.colors.text, 2);
+    }
+
+    advancePhase(game);
+
+    // A demo being played supplies the word here; the end marker (or "R" alone) leaves for the title.
+    if (word == Command::Restart) {
+        return TickResult::ToTitle;
+    }
+    s.levelTimeMs = s.levelTime.elapsedMs(platform);
+
+    const int32_t status = player.perTickStatus();
+    if (status > 0) {
+        s.phase = 1;
+        setPanelMessage(game, " ");
+        if ((status == 2 && s.attempt > s.lives) || status == 3) {
+            openClosingPrompt(game);
+            return TickResult::Stay;
+        }
+        if (status == 2) {
+            return TickResult::Continue;
+        }
+    }
+
+    recentre(s);
+    showRunOrWalk(game, word);
+    if (word == 0) {
+        return TickResult::Stay;
+    }
+    if ((word & Command::SelectWeapon) != 0) {
+        player.select(static_cast<int16_t>(word & 0xF));
+        return TickResult::Stay;
+    }
+
+    player.placement.pitch = playerPitch(s.pitchAngle);
+    player.act(word, nullptr);
+    if ((word & Command::PitchDown) != 0) {
+        s.pitchDown(static_cast<int16_t>(s.pitchStep));
+    }
+    if ((word & Command::PitchUp) != 0) {
+        s.pitchUp(static_cast<int16_t>(s.pitchStep));
+    }
+    if ((word & Command::Recentre) != 0) {
+        if (s.horizonShift > 0) {
+            s.centreStep = -s.pitchStep;
+        } else if (s.horizonShift < 0) {
+            s.centreStep = s.pitchStep;
+        }
+    }
+    if ((word & Command::ViewLarger) != 0) {
+        adjustViewSize(game, 1);
+    }
+    if ((word & Command::ViewSmaller) != 0) {
+        adjustViewSize(game, -1);
+    }
+    if ((word & Command::Escape) != 0) {
+        s.exitPending = 1;
+        openPrompt(game, messageText(Msg::ExitPrompt));
+    }
+    return TickResult::Stay;
+}
+
+int32_t testTick(Game& game) {
+    GameState& s = game.state;
+    Platform& platform = game.platform;
+    Display& display = *game.display;
+
+    if (game.prompt.open) {
+        pollPrompt(game);
+        return TickResult::Stay;
+    }
+    if (s.levelOver != 0) {
+        return TickResult::ToMenu;
+    }
+    const uint32_t word = readCommand(game);
+    Stopwatch stage;
+    stage.clear();
+    paceFrame(game);
+    const bool drawing = s.skipFrames == 0;
+    stage.start(platform);
+
+    game.scheduler.runTimedActions();
+    s.logicMs = (stage.elapsedMs(platform) + s.logicMs) / 2;
+    stage.stop(platform);
+
+    game.viewpoint = game.level.player->placement;
+    stage.start(platform);
+    renderFrame(game);
+    stage.stop(platform);
+    s.viewMs = (stage.elapsedMs(platform) + s.viewMs) / 2;
+
+    if (drawing) {
+        display.ClearBackBuffer(0);
+    }
+    display.LockSurface();
+    if (s.phase == kAnnouncePhase) {
+        game.view.finishView(*game.world, 0, *game.rasteriser);
+    } else {
+        if (drawing) {
+            stage.start(platform);
+        }
+        game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
+        if (drawing) {
+            stage.stop(platform);
+            s.finishMs = stage.elapsedMs(platform);
+        }
+    }
+    if (drawing || s.phase == kAnnouncePhase) {
+        game.panel->showFrameRate();
+        game.panel->draw(s.runningViewSize);
+        game.canvas->UpdateOverlays();
+    }
+    display.UnlockSurface();
+
+    if (word == 0) {
+        return TickResult::Stay;
+    }
+    if ((word & Command::ViewLarger) != 0) {
+        adjustViewSize(game, 1);
+    }
+    if ((word & Command::ViewSmaller) != 0) {
+        adjustViewSize(game, -1);
+    }
+    if ((word & Command::Escape) != 0) {
+        game.canvas->Clear();
+        appendTimingLine(game);
+        return TickResult::ToMenu;
+    }
+    return TickResult::Stay;
+}
+
+LevelScreen::LevelScreen(Game& game, const std::string& levelFile, int32_t demoMode) : Screen(game) {
+    startLevel(game, levelFile, demoMode);
+    setDisplayPalette(game, game.palette);
+    waitForRelease(game);
+    // The checkpoint of a level above the first comes with the saved games.
+    game.openMusic(game.state.levelNumber);
+    if (game.state.levelNumber == game.settings.maxLevel) {
+        game.state.finalLevel = 1;
+    }
+}
+
+LevelScreen::~LevelScreen() {
+    game_.closeMusic();
+    waitForRelease(game_);
+    endLevel(game_);
+}
+
+void LevelScreen::step() {
+    GameState& s = game_.state;
+    switch (levelTick(game_)) {
+        case TickResult::LevelOver:
+            if (s.exitReached == 1 && s.levelNumber < game_.settings.maxLevel) {
+                ++s.levelNumber;
+                changeScreen(game_, [this] { return std::make_unique<NextLevelScreen>(game_); });
+            } else {
+                showMenuScreen(game_, 1);
+            }
+            break;
+        case TickResult::ToMenu:
+            showMenuScreen(game_, 1);
+            break;
+        case TickResult::ToTitle:
+            showMenuScreen(game_, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void NextLevelScreen::step() {
+    Game& game = game_;
+    changeScreen(game, [&game] {
+        return std::make_unique<LevelScreen>(game, levelFileName(game, game.state.levelNumber), DemoMode::None);
+    });
+}
+
+TestScreen::TestScreen(Game& game, const std::string& testFile) : Screen(game) {
+    startLevel(game, testFile, DemoMode::None);
+    setDisplayPalette(game, game.palette);
+    waitForRelease(game);
+}
+
+TestScreen::~TestScreen() {
+    waitForRelease(game_);
+    endLevel(game_);
+}
+
+void TestScreen::step() {
+    if (testTick(game_) == TickResult::ToMenu) {
+        showMenuScreen(game_, 1);
+    }
+}
+
+std::unique_ptr<Screen> makeNewGame(Game& game) {
+    game.state.levelNumber = 1;
+    game.state.sublevel = 1;
+    return std::make_unique<LevelScreen>(game, levelFileName(game, 1), DemoMode::None);
+}
+
+void showMenuScreen(Game& game, int32_t /*menuMode*/) {
+    changeScreen(game, [&game] { return std::make_unique<TitleScreen>(game); });
+}
+
+}  // namespace ch

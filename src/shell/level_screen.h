@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/screen.h"
+
+namespace ch {
+
+class Game;
+
+// What a level tick asks its screen to do next.
+namespace TickResult {
+constexpr int32_t Continue = 0;  // the player has no lives left and the closing prompt is not open yet
+constexpr int32_t Stay = 1;
+constexpr int32_t ToTitle = 2;
+constexpr int32_t ToMenu = 10;
+constexpr int32_t LevelOver = 11;
+}  // namespace TickResult
+
+// Demo modes of a level.
+namespace DemoMode {
+constexpr int32_t None = 0;
+constexpr int32_t Playback = 1;
+constexpr int32_t Recording = 2;
+}  // namespace DemoMode
+
+// Prompt answers.
+namespace PromptAnswer {
+constexpr int32_t None = 0;
+constexpr int32_t Enter = 1;
+constexpr int32_t Other = 2;
+}  // namespace PromptAnswer
+
+// A running level: started by the constructor, one frame tick per step, ended by the destructor.
+class LevelScreen final : public Screen {
+public:
+    LevelScreen(Game& game, const std::string& levelFile, int32_t demoMode);
+    ~LevelScreen() override;
+    void step() override;
+};
+
+// The step between two levels: its first step starts the level of the current level number.
+class NextLevelScreen final : public Screen {
+public:
+    explicit NextLevelScreen(Game& game) : Screen(game) {}
+    void step() override;
+};
+
+// The test run: the test level without a player turn, the frame rate on the panel, and the timing line
+// written to the test log when Esc leaves it.
+class TestScreen final : public Screen {
+public:
+    TestScreen(Game& game, const std::string& testFile);
+    ~TestScreen() override;
+    void step() override;
+};
+
+// The level file of level n ("data/level<n>" or "data/level<n>-<quality>") and of the test run.
+std::string levelFileName(const Game& game, int16_t levelNumber);
+std::string testFileName(const Game& game);
+
+void startLevel(Game& game, const std::string& levelFile, int32_t demoMode);
+void endLevel(Game& game);
+// One frame tick of a level; a TickResult.
+int32_t levelTick(Game& game);
+// One tick of the test run: Stay, or ToMenu once Esc was pressed.
+int32_t testTick(Game& game);
+
+void openPrompt(Game& game, std::string_view text);
+// A PromptAnswer; None while the prompt waits, and for the one tick that clears it after an answer.
+int32_t pollPrompt(Game& game);
+void adjustViewSize(Game& game, int16_t delta);
+
+// Starts level 1 with a fresh player.
+std::unique_ptr<Screen> makeNewGame(Game& game);
+
+// The screens the level leaves to. Until the picture menu exists both are the title picture.
+void showMenuScreen(Game& game, int32_t menuMode);
+
+}  // namespace ch

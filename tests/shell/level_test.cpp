@@ -1,0 +1,243 @@
+#include "shell/level_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "graphics/display.h"
+#include "objects/actors.h"
+#include "shell/keys.h"
+#include "shell/status_panel.h"
+#include "shell/title_screen.h"
+#include "support/game_harness.h"
+
+namespace ch {
+namespace {
+
+// Level 1 of the built data, started from the title with Enter, at 320 x 240.
+class LevelTest : public ::testing::Test {
+protected:
+    test::GameHarness h{CH_BUILT_DATA_DIR};
+    Game& game = h.game;
+    GameState& s = h.game.state;
+
+    void SetUp() override {
+        h.start();
+        ASSERT_NE(dynamic_cast<TitleScreen*>(h.app->currentScreen()), nullptr);
+        h.press(Key::Enter);
+        ASSERT_TRUE(h.stepUntil([&] { return inLevel(); }, 10));
+    }
+
+    bool inLevel() const { return dynamic_cast<LevelScreen*>(h.app->currentScreen()) != nullptr; }
+    bool atTitle() const { return dynamic_cast<TitleScreen*>(h.app->currentScreen()) != nullptr; }
+    PlayerObject& player() const { return *game.level.player; }
+    std::string message() const { return std::string(game.panel->message()); }
+    // Steps until the level has announced the current attempt.
+    void playUntilAnnounced() {
+        ASSERT_TRUE(h.stepUntil([&] { return s.phase == 6; }, 20));
+    }
+};
+
+TEST_F(LevelTest, TheLevelStartsFromTheTitleAndAnnouncesTheFirstAttempt) {
+    EXPECT_EQ(s.levelNumber, 1);
+    EXPECT_EQ(s.phase, 1);
+    EXPECT_EQ(game.panel->health, 100);
+    playUntilAnnounced();
+    EXPECT_EQ(message(), "Attempt 1");
+    EXPECT_EQ(s.attempt, 2);
+
+    // The presented frame is the 3D view: many colours, not the wait picture on black.
+    const auto& frame = static_cast<MemoryDisplay&>(*game.display).presentedFrame();
+    std::vector<bool> seen(1 << 15);
+    int colours = 0;
+    for (uint16_t p : frame) {
+        colours += seen[p & 0x7FFF] ? 0 : 1;
+        seen[p & 0x7FFF] = true;
+    }
+    EXPECT_GT(colours, 200);
+}
+
+TEST_F(LevelTest, PauseHoldsTheLevelUntilAnswered) {
+    playUntilAnnounced();
+    h.press(Key::letter('P'));
+    h.steps(2);
+    ASSERT_TRUE(game.prompt.open);
+    EXPECT_EQ(game.prompt.text, "PAUSE");
+    const int32_t tick = s.lastTick;
+    h.platform.sleepMs(55 * 5);
+    h.steps(30);
+    EXPECT_EQ(s.lastTick, tick) << "nothing runs while the prompt is open";
+    EXPECT_TRUE(game.prompt.open);
+
+    h.press(Key::Control);  // Ctrl answers, not with Enter
+    h.steps(1);
+    EXPECT_TRUE(game.prompt.closing);
+    EXPECT_NE(s.lastTick, tick) << "the answering tick goes on";
+    h.steps(1);
+    EXPECT_FALSE(game.prompt.open);
+    EXPECT_EQ(message(), "  ");
+    EXPECT_TRUE(inLevel());
+}
+
+TEST_F(LevelTest, EscAsksBeforeLeavingAndAnEnterToALaterPromptAlsoLeaves) {
+    playUntilAnnounced();
+    h.press(Key::Escape);
+    h.steps(2);
+    ASSERT_TRUE(game.prompt.open);
+    EXPECT_EQ(game.prompt.text, "EXIT?");
+    EXPECT_EQ(s.exitPending, 1);
+
+    h.press(Key::Escape);  // anything but Enter goes on playing
+    h.steps(3);
+    EXPECT_FALSE(game.prompt.open);
+    EXPECT_TRUE(inLevel());
+    EXPECT_EQ(s.exitPending, 1);
+
+    h.press(Key::letter('P'));
+    h.steps(2);
+    ASSERT_TRUE(game.prompt.open);
+    EXPECT_EQ(game.prompt.text, "PAUSE");
+    h.press(Key::Enter);
+    h.steps(3);
+    EXPECT_TRUE(atTitle());
+    EXPECT_EQ(game.world, nullptr);
+    EXPECT_EQ(game.panel, nullptr);
+}
+
+TEST_F(LevelTest, AfterAStallTwoTicksSkipTheirDrawingAndTheThirdDraws) {
+    playUntilAnnounced();
+    h.steps(2);
+    EXPECT_EQ(s.skipFrames, 0u) << "a fast machine draws every tick";
+    h.platform.sleepMs(5 * 55);
+    std::vector<uint32_t> skips;
+    for (int i = 0; i < 4; ++i) {
+        levelTick(game);
+        skips.push_back(s.skipFrames);
+    }
+    EXPECT_EQ(skips, (std::vector<uint32_t>{2, 1, 0, 0}));
+}
+
+TEST_F(LevelTest, PitchKeysMoveTheHorizonWithinLimitsAndHomeBringsItBack) {
+    playUntilAnnounced();
+    ASSERT_EQ(s.pitchStep, 240 / 40);
+    h.keyDown(Key::PageUp);
+    h.steps(1);
+    EXPECT_EQ(s.horizonShift, 6);
+    EXPECT_EQ(s.pitchAngle, 5);
+    h.steps(20);
+    h.keyUp(Key::PageUp);
+    h.steps(1);
+    EXPECT_EQ(s.horizonShift, 80) << "at most a third of the canvas height";
+    EXPECT_EQ(s.pitchAngle, 66);
+
+    h.press(Key::Home);
+    h.steps(2);
+    EXPECT_EQ(s.centreStep, -6);
+    std::vector<int16_t> shifts;
+    for (int i = 0; i < 20 && s.centreStep != 0; ++i) {
+        h.steps(1);
+        shifts.push_back(s.horizonShift);
+    }
+    EXPECT_EQ(s.horizonShift, 0);
+    EXPECT_EQ(s.pitchAngle, 0);
+    EXPECT_GE(shifts.size(), 12u) << "back in steps of pitchStep";
+}
+
+TEST_F(LevelTest, PlusAndMinusChangeTheViewSizeOnReleaseWithinItsRange) {
+    playUntilAnnounced();
+    ASSERT_EQ(s.runningViewSize, 32);
+    h.press(Key::Minus);
+    h.steps(3);
+    EXPECT_EQ(s.runningViewSize, 31);
+    EXPECT_EQ(game.settings.viewSize, 31) << "written back at exit";
+    for (uint8_t key : {Key::NumpadAdd, Key::EqualsPlus}) {
+        h.press(key);
+        h.steps(3);
+    }
+    EXPECT_EQ(s.runningViewSize, 32);
+    for (int i = 0; i < 30; ++i) {
+        h.press(Key::NumpadSubtract);
+        h.steps(2);
+    }
+    EXPECT_EQ(s.runningViewSize, 8);
+}
+
+TEST_F(LevelTest, CapsLockShowsRunModeOnceAndWalkModeWhenItGoesOff) {
+    playUntilAnnounced();
+    h.press(Key::CapsLock);
+    h.steps(2);
+    EXPECT_EQ(game.input.runState, 1);
+    EXPECT_EQ(message(), "Run mode");
+    game.panel->setMessage("other");
+    h.steps(3);
+    EXPECT_EQ(message(), "other") << "shown once";
+    h.press(Key::CapsLock);
+    h.steps(2);
+    EXPECT_EQ(game.input.runState, 0);
+    EXPECT_EQ(message(), "Walk mode");
+}
+
+TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheTitle) {
+    std::vector<std::string> announced;
+    for (int life = 1; life <= 5; ++life) {
+        playUntilAnnounced();
+        announced.push_back(message());
+        player().give(0, -1000);
+        h.steps(3);
+        EXPECT_TRUE(inLevel());
+        EXPECT_FALSE(game.prompt.open);
+        if (life == 1) {
+            // Later deaths may find Enter still toggled on from the last press, and go on at once.
+            EXPECT_GT(s.pitchAngle, 0) << "the dying player looks up";
+            EXPECT_EQ(player().dyingState, 1) << "and waits for use";
+        }
+        h.press(Key::Enter);
+        h.steps(2);
+    }
+    EXPECT_EQ(announced, (std::vector<std::string>{"Attempt 1", "Attempt 2", "Attempt 3", "Attempt 4", "Attempt 5"}));
+    ASSERT_TRUE(game.prompt.open);
+    const std::string expected = "Time 0 min\nKills 0/" + std::to_string(s.monsterCount) + "$";
+    EXPECT_EQ(game.prompt.text, expected);
+    EXPECT_EQ(s.levelOver, 1);
+
+    h.press(Key::Enter);
+    h.steps(3);
+    EXPECT_TRUE(atTitle());
+}
+
+TEST_F(LevelTest, WalkingForwardMovesThePlayerAndItDriftsToAStop) {
+    playUntilAnnounced();
+    const Placement start = player().placement;
+    h.keyDown(Key::Up);
+    h.steps(8);
+    h.keyUp(Key::Up);
+    h.steps(1);
+    const Placement walked = player().placement;
+    EXPECT_NE(std::make_pair(walked.x, walked.z), std::make_pair(start.x, start.z));
+    h.steps(12);
+    const Placement stopped = player().placement;
+    EXPECT_NE(std::make_pair(stopped.x, stopped.z), std::make_pair(walked.x, walked.z)) << "drifts on";
+    h.steps(4);
+    EXPECT_EQ(std::make_pair(player().placement.x, player().placement.z), std::make_pair(stopped.x, stopped.z));
+}
+
+// The test run starts the test level without a player turn and logs its timings when Esc leaves it.
+TEST(TestRun, EscWritesTheTimingLineToTheTestLog) {
+    test::GameHarness h{CH_BUILT_DATA_DIR};
+    h.start();
+    Game& game = h.game;
+    h.app->changeScreen([&game] { return std::make_unique<TestScreen>(game, testFileName(game)); });
+    h.steps(12);
+    ASSERT_NE(dynamic_cast<TestScreen*>(h.app->currentScreen()), nullptr);
+    EXPECT_EQ(game.panel->flags & StatusPanel::kFrameRateMode, 0) << "cleared by the drawing";
+    h.press(Key::Escape);
+    h.steps(3);
+    EXPECT_NE(dynamic_cast<TitleScreen*>(h.app->currentScreen()), nullptr);
+    const std::string log = test::readFile(h.dir.file("test/test.txt"));
+    EXPECT_TRUE(std::regex_match(log, std::regex("CPU=[0-9.]+ DRAW=[0-9.]+ VIDEO=[0-9.]+ FPS=[0-9.]+\n"))) << log;
+}
+
+}  // namespace
+}  // namespace ch

@@ -1,0 +1,307 @@
+// The music device over SDL2_mixer on SDL's dummy audio driver, and the music the content builder writes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "music.h"
+#include "shell/little_endian.h"
+#include "shell/platform_headless.h"
+#include "sound/music.h"
+#include "sound/music_sdl.h"
+#include "support/temp_dir.h"
+
+namespace ch {
+namespace {
+
+using content::kMusicRate;
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// A quiet tone of the given length as Ogg Vorbis.
+std::vector<uint8_t> toneOgg(double seconds) {
+    std::vector<float> samples(static_cast<size_t>(seconds * kMusicRate));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = 0.2f * static_cast<float>(std::sin(2.0 * 3.14159265 * 330.0 * i / kMusicRate));
+    }
+    return content::encodeOggVorbis(samples, kMusicRate, "test tone");
+}
+
+// A quiet tone of the given length as a 16-bit mono WAV file.
+std::vector<uint8_t> toneWav(double seconds) {
+    const auto count = static_cast<uint32_t>(seconds * kMusicRate);
+    std::vector<uint8_t> bytes(44 + count * 2);
+    const auto put32 = [&bytes](size_t at, uint32_t v) { putU32(bytes.data() + at, v); };
+    const auto put16 = [&bytes](size_t at, uint16_t v) { putU16(bytes.data() + at, v); };
+    std::copy_n("RIFF", 4, bytes.begin());
+    put32(4, 36 + count * 2);
+    std::copy_n("WAVEfmt ", 8, bytes.begin() + 8);
+    put32(16, 16);
+    put16(20, 1);  // PCM
+    put16(22, 1);  // mono
+    put32(24, kMusicRate);
+    put32(28, kMusicRate * 2);
+    put16(32, 2);
+    put16(34, 16);
+    std::copy_n("data", 4, bytes.begin() + 36);
+    put32(40, count * 2);
+    for (uint32_t i = 0; i < count; ++i) {
+        put16(44 + i * 2, static_cast<uint16_t>(static_cast<int16_t>(
+                              6000 * std::sin(2.0 * 3.14159265 * 440.0 * i / kMusicRate))));
+    }
+    return bytes;
+}
+
+class SdlMusicTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Sound is mixed and thrown away: no sound card is needed.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        std::filesystem::create_directories(dir.file("music"));
+    }
+
+    std::string trackPath(const std::string& name) const { return dir.file("music/" + name); }
+
+    // Polls the device as the main loop would until nothing plays; the limit only guards against a hang.
+    std::vector<int> pollUntilSilent(SdlMusicDevice& device, int32_t& firstError) const {
+        std::vector<int> tracks;
+        firstError = 0;
+        const uint64_t limit = SDL_GetTicks64() + 10000;
+        while (device.currentTrack() != 0 && SDL_GetTicks64() < limit) {
+            if (tracks.empty() || tracks.back() != device.currentTrack()) {
+                tracks.push_back(device.currentTrack());
+            }
+            const int32_t code = device.update();
+            if (code != 0 && firstError == 0) {
+                firstError = code;
+            }
+            SDL_Delay(5);
+        }
+        return tracks;
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(SdlMusicTest, PlaysFromTheStartTrackThroughTheNextFilesAndStops) {
+    writeBytes(trackPath("track01.ogg"), toneOgg(0.3));
+    writeBytes(trackPath("track02.wav"), toneWav(0.3));
+    SdlMusicDevice device(dir.path());
+    ASSERT_EQ(device.open(), 0) << device.errorText(MusicError::NoDevice);
+    ASSERT_EQ(device.setTimeFormat(), 0);
+    // Track 3 at 0:00 is where the stretch ends, so its file is not needed.
+    ASSERT_EQ(device.play({1, 0, 0, 0}, {3, 0, 0, 0}), 0) << device.errorText(MusicError::NoTrack);
+    EXPECT_EQ(device.currentTrack(), 1);
+    int32_t error = 0;
+    EXPECT_EQ(pollUntilSilent(device, error), (std::vector<int>{1, 2}));
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(device.currentTrack(), 0) << "the music is not repeated";
+    EXPECT_EQ(device.close(), 0);
+}
+
+TEST_F(SdlMusicTest, StartsAndStopsAtTheSecondsTheEntryNames) {
+    // Far longer than the poll allows: only a stop at the end position ends the poll.
+    writeBytes(trackPath("track01.ogg"), toneOgg(40.0));
+    SdlMusicDevice device(dir.path());
+    ASSERT_EQ(device.open(), 0) << device.errorText(MusicError::NoDevice);
+    ASSERT_EQ(device.play({1, 0, 1, 0}, {1, 0, 2, 0}), 0) << device.errorText(MusicError::PlayFailed);
+    EXPECT_GE(device.position(), 1.0);
+    int32_t error = 0;
+    pollUntilSilent(device, error);
+    EXPECT_EQ(device.currentTrack(), 0);
+    EXPECT_EQ(error, 0);
+}
+
+TEST_F(SdlMusicTest, MissingOrDamagedTracksFailThePlayAndSilenceTheMusic) {
+    writeBytes(trackPath("track01.ogg"), toneOgg(0.3));
+    test::writeFile(trackPath("track04.ogg"), "OggS but nothing a decoder could read");
+    struct Case {
+        DiscPosition from;
+        DiscPosition to;
+        int32_t error;
+        const char* textPart;
+    };
+    const Case cases[] = {
+        {{2, 0, 0, 0}, {3, 0, 0, 0}, MusicError::NoTrack, "track 2"},
+        // Track 1 exists, but the stretch goes on into the missing track 2.
+        {{1, 0, 0, 0}, {2, 0, 10, 0}, MusicError::NoTrack, "track 2"},
+        {{4, 0, 0, 0}, {5, 0, 0, 0}, MusicError::NoTrack, "track04.ogg"},
+        {{1, 0, 5, 0}, {1, 0, 5, 0}, MusicError::BadRange, "ends before"},
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform platform("/game/Ch");
+        MusicState music;
+        music.device = std::make_unique<SdlMusicDevice>(dir.path());
+        auto* device = static_cast<SdlMusicDevice*>(music.device.get());
+        music.table.entries[1] = {c.from.track, c.from.minute, c.from.second,
+                                  c.to.track,   c.to.minute,   c.to.second};
+        music.open(platform, true);
+        ASSERT_EQ(music.error, 0) << device->errorText(MusicError::NoDevice);
+        music.playEntry(platform, true, 1);
+        EXPECT_EQ(music.error, c.error) << c.textPart;
+        EXPECT_EQ(device->currentTrack(), 0);
+        ASSERT_EQ(platform.messageBoxes().size(), 1u);
+        EXPECT_EQ(platform.messageBoxes()[0].caption, "MCI_PLAY");
+        EXPECT_NE(platform.messageBoxes()[0].text.find(c.textPart), std::string::npos)
+            << platform.messageBoxes()[0].text;
+    }
+}
+
+TEST_F(SdlMusicTest, CommandsBeforeOpenFail) {
+    SdlMusicDevice device(dir.path());
+    EXPECT_EQ(device.play({1, 0, 0, 0}, {2, 0, 0, 0}), MusicError::NotOpen);
+    EXPECT_EQ(device.setTimeFormat(), MusicError::NotOpen);
+    EXPECT_FALSE(device.errorText(MusicError::NotOpen).empty());
+    EXPECT_EQ(device.close(), 0);
+}
+
+// Decoded samples of an Ogg Vorbis file, read back with libvorbisfile.
+struct Decoded {
+    int channels = 0;
+    long rate = 0;
+    std::vector<float> samples;
+};
+
+Decoded decode(const std::string& path) {
+    Decoded decoded;
+    OggVorbis_File file;
+    if (ov_fopen(path.c_str(), &file) != 0) {
+        ADD_FAILURE() << "libvorbisfile cannot open " << path;
+        return decoded;
+    }
+    const vorbis_info* info = ov_info(&file, -1);
+    decoded.channels = info->channels;
+    decoded.rate = info->rate;
+    int section = 0;
+    for (;;) {
+        float** pcm = nullptr;
+        const long count = ov_read_float(&file, &pcm, 4096, &section);
+        if (count <= 0) {
+            EXPECT_EQ(count, 0) << "a damaged stream in " << path;
+            break;
+        }
+        decoded.samples.insert(decoded.samples.end(), pcm[0], pcm[0] + count);
+    }
+    ov_clear(&file);
+    return decoded;
+}
+
+double rmsOf(const std::vector<float>& samples, size_t from, size_t count) {
+    double sum = 0.0;
+    for (size_t i = from; i < from + count; ++i) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+    }
+    return std::sqrt(sum / static_cast<double>(count));
+}
+
+double decibels(double level) {
+    return 20.0 * std::log10(level);
+}
+
+// The music files the game build wrote are what the builder makes again now, and they sound like music:
+// the right length, no clipping, no offset, a sensible loudness and no silent holes.
+TEST(MusicContentTest, TheBuiltTracksAreTheSameBytesAgainAndDecodeToSensibleSound) {
+    test::TempDir dir;
+    const std::vector<std::string> written = content::writeMusicTracks(dir.path());
+    ASSERT_EQ(written.size(), static_cast<size_t>(content::kMusicTracks));
+    for (int track = 1; track <= content::kMusicTracks; ++track) {
+        SCOPED_TRACE("track " + std::to_string(track));
+        const std::string name = content::musicTrackName(track);
+        const std::string fresh = test::readFile(dir.file(name));
+        const std::string built = test::readFile(std::string(CH_BUILT_BASE_DIR) + "/" + name);
+        ASSERT_FALSE(built.empty()) << "the game build has no " << name;
+        EXPECT_TRUE(fresh == built) << "the same sources gave other bytes";
+
+        const Decoded decoded = decode(dir.file(name));
+        EXPECT_EQ(decoded.channels, 1);
+        EXPECT_EQ(decoded.rate, kMusicRate);
+        const double seconds = static_cast<double>(decoded.samples.size()) / kMusicRate;
+        EXPECT_GE(seconds, 55.0);
+        EXPECT_LE(seconds, 90.0);
+        if (seconds < 10.0) {
+            continue;
+        }
+        double peak = 0.0;
+        double sum = 0.0;
+        for (const float v : decoded.samples) {
+            peak = std::max(peak, static_cast<double>(std::abs(v)));
+            sum += v;
+        }
+        EXPECT_LT(peak, 0.97) << "clipping";
+        EXPECT_LT(std::abs(sum / static_cast<double>(decoded.samples.size())), 0.002) << "an offset";
+        const double level = decibels(rmsOf(decoded.samples, 0, decoded.samples.size()));
+        EXPECT_GT(level, -24.0);
+        EXPECT_LT(level, -12.0);
+        // Two-second windows from the first to the last few seconds, where the music fades.
+        const size_t window = 2 * kMusicRate;
+        for (size_t at = kMusicRate; at + window + 4 * kMusicRate <= decoded.samples.size(); at += window) {
+            EXPECT_GT(decibels(rmsOf(decoded.samples, at, window)), -32.0)
+                << "a silent hole at " << at / kMusicRate << " s";
+        }
+    }
+}
+
+// The pitch of a tone from its autocorrelation: the shortest lag whose correlation comes near the best one,
+// so that a tone an octave off is not taken for the right one.
+double pitchOf(const std::vector<float>& samples, size_t from, size_t length) {
+    const int minLag = kMusicRate / 2000;
+    const int maxLag = kMusicRate / 30;
+    std::vector<double> r(static_cast<size_t>(maxLag) + 2);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag) {
+        double ab = 0.0;
+        double aa = 0.0;
+        double bb = 0.0;
+        for (size_t i = from; i < from + length; ++i) {
+            const double a = samples[i];
+            const double b = samples[i + static_cast<size_t>(lag)];
+            ab += a * b;
+            aa += a * a;
+            bb += b * b;
+        }
+        r[static_cast<size_t>(lag)] = ab / std::sqrt(aa * bb + 1e-30);
+    }
+    double best = 0.0;
+    for (int lag = minLag; lag <= maxLag; ++lag) {
+        best = std::max(best, r[static_cast<size_t>(lag)]);
+    }
+    for (auto lag = static_cast<size_t>(minLag); lag <= static_cast<size_t>(maxLag); ++lag) {
+        if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+            const double shift = (r[lag - 1] - r[lag + 1]) / (2.0 * (r[lag - 1] - 2.0 * r[lag] + r[lag + 1]));
+            return kMusicRate / (static_cast<double>(lag) + shift);
+        }
+    }
+    return 0.0;
+}
+
+TEST(MusicContentTest, EveryVoicePlaysItsNotesInTune) {
+    struct Case {
+        content::Voice voice;
+        const char* name;
+        int midi;
+    };
+    const Case cases[] = {
+        {content::Voice::Bass, "bass", 36},   {content::Voice::Bass, "bass", 45},
+        {content::Voice::Pad, "pad", 57},     {content::Voice::Pad, "pad", 64},
+        {content::Voice::Lead, "lead", 69},   {content::Voice::Lead, "lead", 81},
+        {content::Voice::Pluck, "pluck", 57}, {content::Voice::Pluck, "pluck", 68},
+        {content::Voice::Pluck, "pluck", 80},
+    };
+    for (const Case& c : cases) {
+        const std::vector<float> note = content::renderNote(c.voice, c.midi, 0.6);
+        const double pitch = pitchOf(note, kMusicRate / 5, 2048);
+        const double cents = 1200.0 * std::log2(pitch / content::noteFrequency(c.midi));
+        EXPECT_LT(std::abs(cents), 5.0) << c.name << " note " << c.midi << " sounds at " << pitch << " Hz";
+    }
+}
+
+}  // namespace
+}  // namespace ch

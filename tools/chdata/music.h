@@ -1,0 +1,44 @@
+// The game's music: a small synthesiser plays four short pieces written here as notes, and the pieces are
+// stored as the Ogg Vorbis track files that stand for the tracks of the music disc.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ch::content {
+
+constexpr int kMusicRate = 22050;
+// Disc track 1 is the menu's music, track n + 1 level n's.
+constexpr int kMusicTracks = 4;
+
+// The frequency of a MIDI note number (69 is A4, 440 Hz).
+double noteFrequency(int midi);
+
+// The synthesiser's instruments.
+enum class Voice {
+    Lead,   // a breathy reed-like melody voice with a slow vibrato
+    Pad,    // two slightly detuned soft saw-like tones with a slow swell
+    Bass,   // a round plucked low voice
+    Pluck,  // a plucked string (a lute or harp)
+};
+
+// One note of one voice alone, dry, held for the given time and followed by its release: the building
+// block of the pieces, and what the checks of pitch and level look at.
+std::vector<float> renderNote(Voice voice, int midi, double seconds);
+
+// Disc track 1 .. kMusicTracks: mono samples in -1 .. 1 at kMusicRate.
+std::vector<float> renderTrack(int track);
+
+// The Ogg Vorbis file of mono samples. The stream's serial number is fixed, so the same samples always
+// give the same bytes.
+std::vector<uint8_t> encodeOggVorbis(const std::vector<float>& samples, int rate, const std::string& title);
+
+// The file name of a disc track under the base folder: "music/track01.ogg".
+std::string musicTrackName(int track);
+
+// Renders every track and writes it under the base folder (which ends with a separator); returns the
+// paths written. Raises ContentError when a file cannot be written.
+std::vector<std::string> writeMusicTracks(const std::string& baseFolder);
+
+}  // namespace ch::content
