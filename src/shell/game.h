@@ -17,6 +17,7 @@
 #include "shell/game_state.h"
 #include "shell/input.h"
 #include "shell/memory.h"
+#include "shell/menu_screen.h"
 #include "shell/messages.h"
 #include "shell/platform.h"
 #include "shell/settings.h"
@@ -101,6 +102,11 @@ public:
     std::unique_ptr<DemoBuffer> demo;
     // The saved game as last written or read.
     SaveRecord saveRecord;
+
+    // Between levels: the title and help pictures (held by the archive) and the picture menu.
+    Image* titlePicture = nullptr;
+    Image* helpPicture = nullptr;
+    MenuWidget menu;
 
     // The application window while it exists.
     GameApp* app = nullptr;

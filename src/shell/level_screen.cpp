@@ -10,8 +10,8 @@
 #include "objects/items.h"
 #include "shell/game.h"
 #include "shell/input.h"
+#include "shell/menu_screen.h"
 #include "shell/status_panel.h"
-#include "shell/title_screen.h"
 #include "shell/window.h"
 
 namespace ch {
@@ -285,6 +285,12 @@ void startLevel(Game& game, const std::string& levelFile, int32_t demoMode) {
         }
     };
 
+    if (demoMode == DemoMode::Playback) {
+        game.demo = std::make_unique<DemoBuffer>(game.blocks, game.errorLog, demoCommandFile(game));
+    } else if (demoMode == DemoMode::Recording) {
+        game.demo = std::make_unique<DemoBuffer>(game.blocks, game.errorLog);
+    }
+
     s.lastTick = systemTick(game.platform);
     s.skipFrames = 0;
     waitForRelease(game);
@@ -303,6 +309,11 @@ void endLevel(Game& game) {
     game.rasteriser.reset();
     game.world.reset();
     game.prompt = Prompt{};
+    if (game.demo && game.state.demoMode == DemoMode::Recording) {
+        game.demo->appendWord(DemoBuffer::kEndMarker);
+        game.demo->saveDemo(demoCommandFile(game));
+    }
+    game.demo.reset();
     releaseResources(game);
     // The sound cache is cleared here once objects play sounds.
     waitForRelease(game);
@@ -446,9 +457,16 @@ int32_t levelTick(Game& game) {
 
     advancePhase(game);
 
-    // A demo being played supplies the word here; the end marker (or "R" alone) leaves for the title.
+    // A demo being played supplies the word from here on; its end marker (or "R" alone) leaves for the
+    // title, and a recording stores every word but the ones that asked to leave.
+    if (s.demoMode == DemoMode::Playback) {
+        word = game.demo->nextWord();
+    }
     if (word == Command::Restart) {
         return TickResult::ToTitle;
+    }
+    if (s.demoMode == DemoMode::Recording && (word & Command::Escape) == 0) {
+        game.demo->appendWord(word);
     }
     s.levelTimeMs = s.levelTime.elapsedMs(platform);
 
@@ -576,7 +594,10 @@ LevelScreen::LevelScreen(Game& game, const std::string& levelFile, int32_t demoM
     startLevel(game, levelFile, demoMode);
     setDisplayPalette(game, game.palette);
     waitForRelease(game);
-    // The checkpoint of a level above the first comes with the saved games.
+    // The player of a level above the first takes what it carried at the end of the last one.
+    if (game.state.levelNumber > 1 && demoMode == DemoMode::None) {
+        loadCheckpoint(game, game.state.levelNumber, game.state.sublevel);
+    }
     game.openMusic(game.state.levelNumber);
     if (game.state.levelNumber == game.settings.maxLevel) {
         game.state.finalLevel = 1;
@@ -595,6 +616,7 @@ void LevelScreen::step() {
         case TickResult::LevelOver:
             if (s.exitReached == 1 && s.levelNumber < game_.settings.maxLevel) {
                 ++s.levelNumber;
+                saveCheckpoint(game_, s.levelNumber, s.sublevel);
                 changeScreen(game_, [this] { return std::make_unique<NextLevelScreen>(game_); });
             } else {
                 showMenuScreen(game_, 1);
@@ -635,14 +657,8 @@ void TestScreen::step() {
     }
 }
 
-std::unique_ptr<Screen> makeNewGame(Game& game) {
-    game.state.levelNumber = 1;
-    game.state.sublevel = 1;
-    return std::make_unique<LevelScreen>(game, levelFileName(game, 1), DemoMode::None);
-}
-
-void showMenuScreen(Game& game, int32_t /*menuMode*/) {
-    changeScreen(game, [&game] { return std::make_unique<TitleScreen>(game); });
+void showMenuScreen(Game& game, int32_t menuMode) {
+    changeScreen(game, [&game, menuMode] { return std::make_unique<MenuScreen>(game, menuMode); });
 }
 
 }  // namespace ch

@@ -74,10 +74,7 @@ void openPrompt(Game& game, std::string_view text);
 int32_t pollPrompt(Game& game);
 void adjustViewSize(Game& game, int16_t delta);
 
-// Starts level 1 with a fresh player.
-std::unique_ptr<Screen> makeNewGame(Game& game);
-
-// The screens the level leaves to. Until the picture menu exists both are the title picture.
+// The menu screen the level leaves to: 0 the title, 1 the menu.
 void showMenuScreen(Game& game, int32_t menuMode);
 
 }  // namespace ch

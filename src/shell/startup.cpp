@@ -3,7 +3,7 @@
 #include "shell/files.h"
 #include "shell/input.h"
 #include "shell/settings_file.h"
-#include "shell/title_screen.h"
+#include "shell/menu_screen.h"
 #include "shell/window.h"
 
 namespace ch {
@@ -24,15 +24,7 @@ int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<Game
 
     game.settings = readSettings(settingsFile, platform.totalPhysicalMemory());
     game.paths = Paths::build(game.paths.baseFolder, game.settings.dataFileName);
-    // With "VolumeMusic" 0 music is off for the whole run: the table is not even read.
-    if (game.settings.volumeMusic == 0) {
-        game.music.error = 1;
-    } else {
-        game.music.table = loadTrackTable(gamePath(game.paths.baseFolder, "cd.dat"));
-        if (game.makeMusicDevice) {
-            game.music.device = game.makeMusicDevice(game);
-        }
-    }
+    setUpMusic(game);
     game.errorLog.setPath(game.paths.errorLog);
     makeFolders(game.paths);
 
@@ -71,8 +63,19 @@ void releaseGame(Game& game) {
     game.canvas.reset();
 }
 
-// The title picture; until the picture menu exists, Enter on it starts level 1.
-std::unique_ptr<Screen> makeFirstScreen(Game& game) { return std::make_unique<TitleScreen>(game); }
+std::unique_ptr<Screen> makeFirstScreen(Game& game) { return std::make_unique<MenuScreen>(game, MenuMode::Title); }
+
+void setUpMusic(Game& game) {
+    // With "VolumeMusic" 0 music is off for the whole run: the table is not even read.
+    if (game.settings.volumeMusic == 0) {
+        game.music.error = MusicError::Disabled;
+        return;
+    }
+    game.music.table = loadTrackTable(gamePath(game.paths.baseFolder, "cd.dat"));
+    if (game.makeMusicDevice) {
+        game.music.device = game.makeMusicDevice(game);
+    }
+}
 
 void makeFolders(const Paths& paths) {
     makeFolder(paths.baseFolder);

@@ -19,6 +19,10 @@ int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> m
 // box owned by the game window. Returns body's result, or 0 after an error.
 int runUnderErrorHandler(Game& game, const std::function<int()>& body);
 
+// The music as the settings have it: off for the run with "VolumeMusic" 0, else the track table and the
+// device the game was given.
+void setUpMusic(Game& game);
+
 // The game initialisation, run by the application once its window and display exist: the shading tables,
 // the canvas over canvasMemory, the resource archive, the clip and the view-pitch parameters, then a wait
 // for all keys to be released.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the real game in an X server without a screen: the title appears, Print Screen writes a
-# screenshot, F12 quits cleanly; on the built data Enter starts level 1 and the player walks in it;
+# screenshot, F12 quits cleanly; on the built data the menu starts level 1 and the player walks in it;
 # without an archive the error box names it and the log holds it twice.
 set -euo pipefail
 game="$1"
@@ -53,11 +53,12 @@ size=$(stat -c %s "$shot")
 grep -q "^Win=6" "$work/ok/data/ch.ini" || { echo "view size not written back" >&2; exit 1; }
 [ ! -s "$work/ok/error/error.txt" ] || { echo "unexpected error log:" >&2; cat "$work/ok/error/error.txt" >&2; exit 1; }
 
-# The built data: the title, then Enter starts level 1 and holding Up walks; both screenshots differ.
+# The built data: the title, Enter opens the menu, Enter starts a new game and holding Up walks in level
+# 1; the two screenshots differ.
 mkdir -p "$work/play"
 cp "$game" "$work/play/Ch"
 cp -r "$built_data" "$work/play/data"
-run_in_x "$work/play" Print Return hold:Up:1.5 Print F12
+run_in_x "$work/play" Print Return Return hold:Up:1.5 Print F12
 for n in 0 1; do
   [ -f "$work/play/bmp/ch-$n.bmp" ] || { echo "no screenshot ch-$n in the level run" >&2; exit 1; }
 done

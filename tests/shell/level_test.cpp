@@ -10,13 +10,14 @@
 #include "objects/actors.h"
 #include "shell/keys.h"
 #include "shell/status_panel.h"
-#include "shell/title_screen.h"
+#include "shell/menu_screen.h"
 #include "support/game_harness.h"
 
 namespace ch {
 namespace {
 
-// Level 1 of the built data, started from the title with Enter, at 320 x 240.
+// Level 1 of the built data, started from the title with Enter (the menu) and Enter again (a new game), at
+// 320 x 240.
 class LevelTest : public ::testing::Test {
 protected:
     test::GameHarness h{CH_BUILT_DATA_DIR};
@@ -25,13 +26,16 @@ protected:
 
     void SetUp() override {
         h.start();
-        ASSERT_NE(dynamic_cast<TitleScreen*>(h.app->currentScreen()), nullptr);
+        ASSERT_NE(menu(), nullptr);
+        h.press(Key::Enter);
+        ASSERT_TRUE(h.stepUntil([&] { return menu()->menuMode == MenuMode::Menu; }, 10));
         h.press(Key::Enter);
         ASSERT_TRUE(h.stepUntil([&] { return inLevel(); }, 10));
     }
 
     bool inLevel() const { return dynamic_cast<LevelScreen*>(h.app->currentScreen()) != nullptr; }
-    bool atTitle() const { return dynamic_cast<TitleScreen*>(h.app->currentScreen()) != nullptr; }
+    MenuScreen* menu() const { return dynamic_cast<MenuScreen*>(h.app->currentScreen()); }
+    bool atMenu() const { return menu() != nullptr && menu()->menuMode == MenuMode::Menu; }
     PlayerObject& player() const { return *game.level.player; }
     std::string message() const { return std::string(game.panel->message()); }
     // Steps until the level has announced the current attempt.
@@ -40,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(LevelTest, TheLevelStartsFromTheTitleAndAnnouncesTheFirstAttempt) {
+TEST_F(LevelTest, ANewGameFromTheMenuStartsLevelOneAndAnnouncesTheFirstAttempt) {
     EXPECT_EQ(s.levelNumber, 1);
     EXPECT_EQ(s.phase, 1);
     EXPECT_EQ(game.panel->health, 100);
@@ -101,7 +105,7 @@ TEST_F(LevelTest, EscAsksBeforeLeavingAndAnEnterToALaterPromptAlsoLeaves) {
     EXPECT_EQ(game.prompt.text, "PAUSE");
     h.press(Key::Enter);
     h.steps(3);
-    EXPECT_TRUE(atTitle());
+    EXPECT_TRUE(atMenu());
     EXPECT_EQ(game.world, nullptr);
     EXPECT_EQ(game.panel, nullptr);
 }
@@ -179,7 +183,7 @@ TEST_F(LevelTest, CapsLockShowsRunModeOnceAndWalkModeWhenItGoesOff) {
     EXPECT_EQ(message(), "Walk mode");
 }
 
-TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheTitle) {
+TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
     std::vector<std::string> announced;
     for (int life = 1; life <= 5; ++life) {
         playUntilAnnounced();
@@ -204,7 +208,7 @@ TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheTitle) {
 
     h.press(Key::Enter);
     h.steps(3);
-    EXPECT_TRUE(atTitle());
+    EXPECT_TRUE(atMenu());
 }
 
 TEST_F(LevelTest, WalkingForwardMovesThePlayerAndItDriftsToAStop) {
@@ -234,9 +238,40 @@ TEST(TestRun, EscWritesTheTimingLineToTheTestLog) {
     EXPECT_EQ(game.panel->flags & StatusPanel::kFrameRateMode, 0) << "cleared by the drawing";
     h.press(Key::Escape);
     h.steps(3);
-    EXPECT_NE(dynamic_cast<TitleScreen*>(h.app->currentScreen()), nullptr);
+    EXPECT_NE(dynamic_cast<MenuScreen*>(h.app->currentScreen()), nullptr);
     const std::string log = test::readFile(h.dir.file("test/test.txt"));
     EXPECT_TRUE(std::regex_match(log, std::regex("CPU=[0-9.]+ DRAW=[0-9.]+ VIDEO=[0-9.]+ FPS=[0-9.]+\n"))) << log;
+}
+
+
+// Attract mode: after 5 idle seconds the title plays demo 1; the demo ends on its marker and the title
+// returns, and the next idle spell plays demo 2.
+TEST(Demos, TheTitlePlaysTheShippedDemosInTurnUntilTheirEndMarkers) {
+    test::GameHarness h{CH_BUILT_DATA_DIR, "MaxDemo=2\n"};
+    h.start();
+    Game& game = h.game;
+    const auto level = [&] { return dynamic_cast<LevelScreen*>(h.app->currentScreen()); };
+    for (int demo = 1; demo <= 2; ++demo) {
+        h.steps(2);
+        ASSERT_EQ(level(), nullptr) << "the title waits";
+        h.platform.sleepMs(MenuScreen::kAttractMs);
+        ASSERT_TRUE(h.stepUntil([&] { return level() != nullptr; }, 5)) << "demo " << demo;
+        EXPECT_EQ(game.state.demoMode, DemoMode::Playback);
+        EXPECT_EQ(game.state.levelNumber, demo);
+        const Placement start = game.level.player->placement;
+        int32_t farthest = 0;
+        int ticks = 0;
+        while (level() != nullptr && ticks < 2000) {
+            const Placement& p = game.level.player->placement;
+            farthest = std::max(farthest, std::abs(p.x - start.x) + std::abs(p.z - start.z));
+            h.steps(1);
+            ++ticks;
+        }
+        auto* menu = dynamic_cast<MenuScreen*>(h.app->currentScreen());
+        ASSERT_NE(menu, nullptr) << "the demo ended";
+        EXPECT_EQ(menu->menuMode, MenuMode::Title) << "the end marker leads back to the title";
+        EXPECT_GT(farthest, 3 * 1024) << "the player went places";
+    }
 }
 
 }  // namespace

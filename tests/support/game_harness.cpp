@@ -2,60 +2,37 @@
 
 #include <filesystem>
 
-#include "graphics/display.h"
 #include "shell/settings.h"
 #include "shell/settings_file.h"
-#include "shell/startup.h"
 
 namespace ch::test {
 
-GameHarness::GameHarness(const std::string& dataFolder, std::string_view extraSettings)
-    : platform(dir.path() + "Ch"), game(platform) {
+namespace {
+
+// The base folder of a harness, made before the game that lives in it.
+std::string preparedBase(const TempDir& dir, const std::string& dataFolder, std::string_view extraSettings) {
     std::filesystem::create_directories(dir.file("data"));
-    for (const char* name : {"ch.dat", "level1.lv", "test.lv"}) {
-        writeFile(dir.file(std::string("data/") + name), readFile(dataFolder + "/" + name));
+    // Everything the build wrote but its settings file: archives, levels, demos.
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "ch.ini") {
+            std::filesystem::copy_file(entry.path(), dir.file("data/" + name));
+        }
     }
-    writeFile(dir.file("data/ch.ini"), "[Ch]\nInstall=12\nVideo=1\nQuality=0\nWin=32\nMaxLevel=1\n" +
-                                           std::string(extraSettings));
+    // The first occurrence of a key counts, so the extra lines go before the defaults they override.
+    writeFile(dir.file("data/ch.ini"), "[Ch]\n" + std::string(extraSettings) +
+                                           "Install=12\nVideo=1\nQuality=0\nWin=32\nMaxLevel=1\nVolumeMusic=0\n");
+    return dir.path();
 }
 
-GameHarness::~GameHarness() {
-    if (app) {
-        app->deleteCurrentScreen();
-    }
-    app.reset();
-}
+}  // namespace
+
+GameHarness::GameHarness(const std::string& dataFolder, std::string_view extraSettings)
+    : HeadlessGame(preparedBase(dir, dataFolder, extraSettings)) {}
 
 void GameHarness::start() {
-    game.paths = Paths::build(dir.path(), "ch.dat");
-    game.settings = readSettings(SettingsFile::load(game.paths.settingsFile), platform.totalPhysicalMemory());
-    game.paths = Paths::build(dir.path(), game.settings.dataFileName);
-    game.errorLog.setPath(game.paths.errorLog);
-    makeFolders(game.paths);
-    game.makeDisplay = [](Game& g) -> std::unique_ptr<Display> {
-        return std::make_unique<MemoryDisplay>(g.frame, g.blocks);
-    };
-    app = std::make_unique<GameApp>(game, "Ch");
-    app->create(-10000, -10000, game.settings.canvasWidth(), game.settings.canvasHeight(), 1);
-}
-
-void GameHarness::press(uint8_t key) {
-    platform.schedule(platform.now(), InputEvent::keyDown(key));
-    platform.schedule(platform.now() + 5, InputEvent::keyUp(key));
-}
-
-void GameHarness::steps(int n) {
-    int32_t code = 0;
-    for (int i = 0; i < n && !ended; ++i) {
-        // Messages first, so that each turn below steps the screen once.
-        Message message;
-        while (!ended && platform.peekMessage(message, false)) {
-            ended = !runLoopIteration(*app, code);
-        }
-        if (!ended) {
-            ended = !runLoopIteration(*app, code);
-        }
-    }
+    game.settings = readSettings(SettingsFile::load(dir.file("data/ch.ini")), platform.totalPhysicalMemory());
+    HeadlessGame::start();
 }
 
 }  // namespace ch::test

@@ -1,36 +1,28 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "shell/game.h"
-#include "shell/platform_headless.h"
-#include "shell/window.h"
+#include "shell/headless_game.h"
 #include "support/temp_dir.h"
 
 namespace ch::test {
 
-// The whole game on the headless platform: a base folder holding the built archive, level and test
-// files, the window with the display in memory, and scripted input on the virtual clock.
-class GameHarness {
-public:
-    // dataFolder holds the built data; extraSettings are lines added to the settings file.
-    explicit GameHarness(const std::string& dataFolder, std::string_view extraSettings = "");
-    ~GameHarness();
-    GameHarness(const GameHarness&) = delete;
-    GameHarness& operator=(const GameHarness&) = delete;
+// The folder a harness's game lives in; a base class so that it exists before the game.
+struct HarnessFolder {
+    TempDir dir;
+};
 
-    // Reads the settings and creates the window, which shows the first screen.
+// A headless game over a fresh base folder holding the built data: archives, levels, demos.
+class GameHarness : public HarnessFolder, public HeadlessGame {
+public:
+    // dataFolder holds the built data; extraSettings are lines of the settings file that override its
+    // defaults (320 x 240, level 1 the last, no music).
+    explicit GameHarness(const std::string& dataFolder, std::string_view extraSettings = "");
+
+    // Reads the settings file and creates the window, which shows the first screen.
     void start();
 
-    void keyDown(uint8_t key) { platform.schedule(platform.now(), InputEvent::keyDown(key)); }
-    void keyUp(uint8_t key) { platform.schedule(platform.now(), InputEvent::keyUp(key)); }
-    // Down now and up a few milliseconds later.
-    void press(uint8_t key);
-    // Runs the main loop until n screen steps have run (or the loop has ended).
-    void steps(int n);
     // Steps until the condition holds; false when it did not within limit steps.
     template <typename Condition>
     bool stepUntil(Condition condition, int limit) {
@@ -42,12 +34,6 @@ public:
         }
         return condition();
     }
-
-    TempDir dir;
-    HeadlessPlatform platform;
-    Game game;
-    std::unique_ptr<GameApp> app;
-    bool ended = false;
 };
 
 }  // namespace ch::test

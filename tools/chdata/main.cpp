@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "content.h"
+#include "demos.h"
 #include "formats/archive.h"
 #include "music.h"
 #include "shell/codepage.h"
@@ -46,9 +47,11 @@ void writeIfMissing(const std::string& path, const std::string& text) {
 }
 
 // The settings a fresh installation starts with; "Install" 12 marks it as set up.
-std::string defaultSettings() {
+// The settings a new installation starts with; "MaxDemo" is the number of demos shipped.
+std::string defaultSettings(int demoCount) {
     return "[Ch]\r\nInstall=12\r\nVideo=1\r\nQuality=0\r\nMouseSpeed=5\r\nWin=32\r\nMute=0\r\nTypeMixing=0\r\n"
-           "MaxLevel=1\r\nMaxDemo=0\r\nVolumeMusic=1\r\nDebug=0\r\n";
+           "MaxLevel=1\r\nMaxDemo=" +
+           std::to_string(demoCount) + "\r\nVolumeMusic=1\r\nDebug=0\r\n";
 }
 
 // Entry n plays disc track n + 1 from its start to the start of the next track.
@@ -87,7 +90,12 @@ int build(const std::string& base, const std::string& contentFolder) {
             }
         }
     }
-    writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings());
+    // Demos are recorded by playing the game over the archives just written.
+    const std::vector<DemoScript> scripts = readDemoScripts(contentFolder);
+    for (const std::string& file : writeDemos(folder, contentFolder, scripts)) {
+        std::printf("%s\n", file.c_str());
+    }
+    writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings(static_cast<int>(scripts.size())));
     writeIfMissing(gamePath(folder, "cd.dat"), defaultTrackTable());
     for (const std::string& track : writeMusicTracks(folder)) {
         std::printf("%s\n", track.c_str());

@@ -1,0 +1,162 @@
+#include "demos.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "content.h"
+#include "shell/codepage.h"
+#include "shell/demo.h"
+#include "shell/headless_game.h"
+#include "shell/keys.h"
+#include "shell/level_screen.h"
+#include "shell/settings.h"
+
+namespace ch::content {
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    uint8_t key;
+};
+
+// The keys a script may hold, by the names it uses.
+constexpr NamedKey kScriptKeys[] = {
+    {"Up", Key::Up},       {"Down", Key::Down},         {"Left", Key::Left},     {"Right", Key::Right},
+    {"Shift", Key::Shift}, {"Control", Key::Control},   {"Alt", Key::Alt},       {"Comma", Key::Comma},
+    {"Period", Key::Period}, {"PageUp", Key::PageUp},   {"PageDown", Key::PageDown}, {"Home", Key::Home},
+};
+
+uint8_t keyNamed(const std::string& name, const std::string& where) {
+    for (const NamedKey& named : kScriptKeys) {
+        if (name == named.name) {
+            return named.key;
+        }
+    }
+    throw ContentError(where + ": unknown key " + name);
+}
+
+DemoScript readScript(const std::filesystem::path& path, int number) {
+    std::ifstream in(path);
+    if (!in) {
+        throw ContentError("cannot read " + path.string());
+    }
+    DemoScript script;
+    script.number = number;
+    std::string line;
+    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
+        const std::string where = path.filename().string() + ":" + std::to_string(lineNumber);
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::vector<std::string> parts;
+        for (std::string word; words >> word;) {
+            parts.push_back(word);
+        }
+        if (parts.empty()) {
+            continue;
+        }
+        if (parts[0] == "level" && parts.size() == 2) {
+            script.level = parts[1];
+        } else if ((parts[0] == "hold" && parts.size() >= 3) || (parts[0] == "wait" && parts.size() == 2)) {
+            DemoStep step;
+            step.keys.assign(parts.begin() + 1, parts.end() - 1);
+            for (const std::string& key : step.keys) {
+                keyNamed(key, where);
+            }
+            step.ticks = std::atoi(parts.back().c_str());
+            if (step.ticks <= 0) {
+                throw ContentError(where + ": the number of ticks must be positive");
+            }
+            script.steps.push_back(step);
+        } else {
+            throw ContentError(where + ": expected \"level <name>\", \"hold <keys> <ticks>\" or \"wait <ticks>\"");
+        }
+    }
+    if (script.level.empty()) {
+        throw ContentError(path.string() + ": no \"level\" line");
+    }
+    return script;
+}
+
+// Plays the script on its demo level in recording mode; ending the level writes the command file.
+void recordDemo(const std::string& base, const DemoScript& script, int quality, int demoCount) {
+    HeadlessGame session(base);
+    Settings& settings = session.game.settings;
+    settings.quality = quality;
+    settings.dataFileName = quality == 0 ? "Ch.dat" : "Ch-" + std::to_string(quality) + ".dat";
+    settings.maxDemo = demoCount;
+    settings.maxLevel = 1;
+    settings.viewSize = 32;
+    settings.width = 320;
+    settings.height = 240;
+    // Without music: nothing but the command words may come out of a recording.
+    settings.volumeMusic = 0;
+    session.start();
+
+    Game& game = session.game;
+    game.demoNumber = script.number - 1;
+    const std::string levelFile = nextDemo(game);
+    session.app->changeScreen(
+        [&game, levelFile] { return std::make_unique<LevelScreen>(game, levelFile, DemoMode::Recording); });
+    for (const DemoStep& step : script.steps) {
+        for (const std::string& key : step.keys) {
+            session.keyDown(keyNamed(key, "demo"));
+        }
+        session.steps(step.ticks);
+        for (const std::string& key : step.keys) {
+            session.keyUp(keyNamed(key, "demo"));
+        }
+    }
+    session.steps(1);
+    session.app->deleteCurrentScreen();
+}
+
+}  // namespace
+
+std::vector<DemoScript> readDemoScripts(const std::string& contentFolder) {
+    std::vector<DemoScript> scripts;
+    for (int n = 1;; ++n) {
+        const std::filesystem::path path =
+            std::filesystem::path(contentFolder) / "demos" / ("demo" + std::to_string(n) + ".txt");
+        if (!std::filesystem::exists(path)) {
+            break;
+        }
+        scripts.push_back(readScript(path, n));
+    }
+    return scripts;
+}
+
+std::vector<std::string> writeDemos(const std::string& baseFolder, const std::string& contentFolder,
+                                    const std::vector<DemoScript>& scripts) {
+    std::vector<std::string> written;
+    for (const int quality : {0, 1}) {
+        BuildOptions options;
+        options.quality = quality;
+        options.textureSize = quality == 0 ? 128 : 64;
+        options.contentFolder = contentFolder;
+        const std::vector<LevelFile> levels = makeLevelFiles(options);
+        const std::string suffix = quality == 0 ? "" : "-" + std::to_string(quality);
+        for (const DemoScript& script : scripts) {
+            const auto level = std::find_if(levels.begin(), levels.end(), [&](const LevelFile& file) {
+                return file.name == script.level + suffix + ".lv";
+            });
+            if (level == levels.end()) {
+                throw ContentError("demo " + std::to_string(script.number) + ": no level " + script.level);
+            }
+            const std::string name = "demo" + std::to_string(script.number) + suffix + ".lv";
+            std::ofstream out(baseFolder + "data/" + name, std::ios::binary);
+            out << level->text;
+            if (!out) {
+                throw ContentError("cannot write the demo level " + name);
+            }
+            written.push_back(baseFolder + "data/" + name);
+            recordDemo(baseFolder, script, quality, static_cast<int>(scripts.size()));
+            written.push_back(baseFolder + "data/rec" + std::to_string(script.number) + suffix + ".cmd");
+        }
+    }
+    return written;
+}
+
+}  // namespace ch::content
