@@ -227,6 +227,27 @@ TEST_F(LevelTest, WalkingForwardMovesThePlayerAndItDriftsToAStop) {
     EXPECT_EQ(std::make_pair(player().placement.x, player().placement.z), std::make_pair(stopped.x, stopped.z));
 }
 
+// A mouse moved steadily to the left turns the player left (2 degrees a tick for 4 pixels a tick at
+// mouse speed 5 on a 320-wide canvas); moved forward, it walks.
+TEST_F(LevelTest, TheMouseTurnsAndWalksThePlayer) {
+    playUntilAnnounced();
+    const Placement start = player().placement;
+    for (int i = 0; i < 12; ++i) {
+        h.platform.schedule(h.platform.now(), InputEvent::motion(-4, 0));
+        h.steps(1);
+    }
+    h.steps(2);
+    const Placement turned = player().placement;
+    EXPECT_EQ(turned.heading, (start.heading + 22) % 360) << "the first tick's amount is read over by the second";
+    EXPECT_EQ(std::make_pair(turned.x, turned.z), std::make_pair(start.x, start.z)) << "turning only";
+    for (int i = 0; i < 12; ++i) {
+        h.platform.schedule(h.platform.now(), InputEvent::motion(0, -4));
+        h.steps(1);
+    }
+    h.steps(2);
+    EXPECT_NE(std::make_pair(player().placement.x, player().placement.z), std::make_pair(turned.x, turned.z));
+}
+
 // The test run starts the test level without a player turn and logs its timings when Esc leaves it.
 TEST(TestRun, EscWritesTheTimingLineToTheTestLog) {
     test::GameHarness h{CH_BUILT_DATA_DIR};
