@@ -53,7 +53,9 @@ void SaveRecord::fromBytes(const uint8_t* bytes, size_t count) {
     carry.currentSlot = getS16(p + kSlotAt);
 }
 
-std::string savePath(const Game& game) { return game.paths.savePrefix + ".sav"; }
+std::string savePath(const Game& game) {
+    return game.paths.savePrefix + ".sav";
+}
 
 bool saveExists(const Game& game) {
     PlatformFile file;
@@ -73,7 +75,8 @@ void saveCheckpoint(Game& game, int32_t levelNumber, int32_t sublevel) {
     bool written = false;
     {
         PlatformFile file;
-        written = file.create(temporary) && file.write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
+        written = file.create(temporary) &&
+                  file.write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
     }
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());

@@ -20,7 +20,8 @@ std::string demoName(const Game& game, const char* plain, const char* withQualit
     if (game.settings.quality == 0) {
         std::snprintf(name, sizeof name, plain, static_cast<long>(n));
     } else {
-        std::snprintf(name, sizeof name, withQuality, static_cast<long>(n), static_cast<int>(game.settings.quality));
+        std::snprintf(name, sizeof name, withQuality, static_cast<long>(n),
+                      static_cast<int>(game.settings.quality));
     }
     return gamePath(game.paths.baseFolder, name);
 }
@@ -37,7 +38,9 @@ DemoBuffer::DemoBuffer(BlockAllocator& blocks, const ErrorLog& log, const std::s
     loadDemo(path);
 }
 
-DemoBuffer::~DemoBuffer() { blocks_.freeGame(words_); }
+DemoBuffer::~DemoBuffer() {
+    blocks_.freeGame(words_);
+}
 
 void DemoBuffer::loadDemo(const std::string& path) {
     uint8_t bytes[kFileBytes] = {};
@@ -89,6 +92,8 @@ std::string demoCommandFile(const Game& game) {
     return demoName(game, "data\\rec%ld.cmd", "data\\rec%ld-%d.cmd", game.demoNumber);
 }
 
-std::string demoLevelFile(const Game& game, int32_t n) { return demoName(game, "data\\DEMO%ld", "data\\DEMO%ld-%d", n); }
+std::string demoLevelFile(const Game& game, int32_t n) {
+    return demoName(game, "data\\DEMO%ld", "data\\DEMO%ld-%d", n);
+}
 
 }  // namespace ch

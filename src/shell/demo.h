@@ -12,7 +12,7 @@ class Game;
 // The command words of a demo level, one per recorded level tick. On disk it is exactly 65536 bytes: 16384
 // little-endian words, the end marker 0x80000000 after the last recorded word and zeros after it.
 class DemoBuffer {
-public:
+  public:
     static constexpr int32_t kWords = 16384;
     static constexpr uint32_t kEndMarker = 0x80000000u;
 
@@ -35,7 +35,7 @@ public:
     int32_t position() const { return position_; }
     uint32_t word(int32_t index) const { return words_[index]; }
 
-private:
+  private:
     BlockAllocator& blocks_;
     const ErrorLog& log_;
     uint32_t* words_ = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/game.h"
 
 #include "shell/status_panel.h"
+#include "shell/window.h"
 
 namespace ch {
 
@@ -12,7 +13,21 @@ void Game::openMusic(int32_t entry) {
     music.playEntry(platform, debug, entry);
 }
 
-void Game::closeMusic() { music.close(); }
+void Game::closeMusic() {
+    music.close();
+}
+
+void Game::changeScreen(std::function<std::unique_ptr<Screen>()> make) {
+    if (app != nullptr) {
+        app->changeScreen(std::move(make));
+    }
+}
+
+void Game::releaseResources() {
+    archive->ReleaseAll();
+    // Pictures freed by the release may come back at the same addresses.
+    scroll.forget();
+}
 
 // Objects that hold counted blocks go before the allocator they count against.
 Game::~Game() {

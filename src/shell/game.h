@@ -32,6 +32,7 @@
 namespace ch {
 
 class GameApp;
+class Screen;
 class StatusPanel;
 
 // The modal prompt of a running level ("PAUSE", "EXIT?", the level statistics).
@@ -45,7 +46,7 @@ struct Prompt {
 // The one context that holds the whole process-wide state of the game. main (or a test) creates it over
 // a platform, runs the game in it and throws it away; nothing else keeps state between runs.
 class Game {
-public:
+  public:
     explicit Game(Platform& platform);
     ~Game();
     Game(const Game&) = delete;
@@ -83,6 +84,11 @@ public:
     // The screens' music: open the device and play an entry when a screen is made, close it when it goes.
     void openMusic(int32_t entry);
     void closeMusic();
+
+    // Makes the next screen current (through the application, which deletes the current one first).
+    void changeScreen(std::function<std::unique_ptr<Screen>()> make);
+    // Releases every resource the archive holds, and what the scroll cache kept of them.
+    void releaseResources();
 
     // The running level: what its world and objects reach of the game, the world itself, the status
     // panel, the view and the rasteriser, the viewpoint copied from the player every tick and the camera

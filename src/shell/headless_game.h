@@ -13,7 +13,7 @@ namespace ch {
 // The whole game without a window: the headless platform with its virtual clock and scripted input, the
 // display in memory. The content builder records demos with it; tests play levels with it.
 class HeadlessGame {
-public:
+  public:
     explicit HeadlessGame(const std::string& baseFolder);
     ~HeadlessGame();
     HeadlessGame(const HeadlessGame&) = delete;
@@ -35,7 +35,7 @@ public:
     std::unique_ptr<GameApp> app;
     bool ended = false;
 
-private:
+  private:
     std::string baseFolder_;
 };
 

@@ -27,12 +27,8 @@ constexpr int16_t kAnnouncedAttempts = 10;
 constexpr const char* kWaitPicture = "WAITMSG.SPR";
 constexpr const char* kGamePalette = "GAMEP1";
 
-int32_t systemTick(Platform& platform) { return static_cast<int32_t>(platform.upTimeMs() / kSystemTickMs); }
-
-void changeScreen(Game& game, std::function<std::unique_ptr<Screen>()> make) {
-    if (game.app != nullptr) {
-        game.app->changeScreen(std::move(make));
-    }
+int32_t systemTick(Platform& platform) {
+    return static_cast<int32_t>(platform.upTimeMs() / kSystemTickMs);
 }
 
 void setDisplayPalette(Game& game, const Palette& palette) {
@@ -41,7 +37,9 @@ void setDisplayPalette(Game& game, const Palette& palette) {
     }
 }
 
-bool panelVisible(const Game& game) { return game.app == nullptr || game.app->panelVisible(); }
+bool panelVisible(const Game& game) {
+    return game.app == nullptr || game.app->panelVisible();
+}
 
 // The words that answer a prompt: Ctrl, Enter or Esc alone, or a weapon key.
 bool answersPrompt(uint32_t word) {
@@ -53,13 +51,6 @@ void setPanelMessage(Game& game, std::string_view text) {
     if (game.panel) {
         game.panel->setMessage(text);
     }
-}
-
-// Releases what the archive holds; pictures freed here may come back at the same addresses, so the scroll
-// cache must not keep them.
-void releaseResources(Game& game) {
-    game.archive->ReleaseAll();
-    game.scroll.forget();
 }
 
 // The wait picture, centred at half its size scaled to the canvas, shown while the level loads.
@@ -74,7 +65,7 @@ void showWaitPicture(Game& game) {
     if (game.app != nullptr) {
         game.app->presentFrame();
     }
-    releaseResources(game);
+    game.releaseResources();
 }
 
 // Runs the game logic once per 55 ms system tick. When the machine fell behind by k ticks, the next k - 1
@@ -116,6 +107,38 @@ void applyHurtPalette(Game& game, PlayerObject& player) {
     } else if (s.hurtPaletteOn != 0) {
         s.hurtPaletteOn = 0;
         setDisplayPalette(game, game.palette);
+    }
+}
+
+// Draws the rendered frame: whole on the tick that forces a full draw, otherwise unless the tick skips
+// its drawing (timed on drawing ticks). The level run changes the hurt palette first; the test run has none.
+void finishFrame(Game& game, bool drawing, PlayerObject* hurtFrom) {
+    GameState& s = game.state;
+    if (s.phase == kAnnouncePhase) {
+        game.view.finishView(*game.world, 0, *game.rasteriser);
+        return;
+    }
+    Stopwatch stage;
+    if (drawing) {
+        stage.start(game.platform);
+    }
+    if (hurtFrom != nullptr) {
+        applyHurtPalette(game, *hurtFrom);
+    }
+    game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
+    if (drawing) {
+        stage.stop(game.platform);
+        s.finishMs = stage.elapsedMs(game.platform);
+    }
+}
+
+// "+" and "-" of a word.
+void adjustViewSizeByWord(Game& game, uint32_t word) {
+    if ((word & Command::ViewLarger) != 0) {
+        adjustViewSize(game, 1);
+    }
+    if ((word & Command::ViewSmaller) != 0) {
+        adjustViewSize(game, -1);
     }
 }
 
@@ -189,10 +212,10 @@ int16_t playerPitch(int16_t pitchAngle) {
 
 void appendTimingLine(Game& game) {
     const GameState& s = game.state;
-    const std::string line = formatMessage(
-        messageText(Msg::TestLogLine),
-        {1000.0 / (s.viewMs + 1), 1000.0 / (s.finishMs + 1), 1000.0 / (s.presentMs + 1),
-         1000.0 / (s.logicMs + s.viewMs + s.finishMs + s.presentMs + 1)});
+    const std::string line =
+        formatMessage(messageText(Msg::TestLogLine),
+                      {1000.0 / (s.viewMs + 1), 1000.0 / (s.finishMs + 1), 1000.0 / (s.presentMs + 1),
+                       1000.0 / (s.logicMs + s.viewMs + s.finishMs + s.presentMs + 1)});
     if (std::FILE* log = std::fopen(game.paths.testLog.c_str(), "a")) {
         std::fputs(line.c_str(), log);
         std::fclose(log);
@@ -245,7 +268,8 @@ void startLevel(Game& game, const std::string& levelFile, int32_t demoMode) {
     game.prompt = Prompt{};
 
     ScreenCanvas& canvas = *game.canvas;
-    SelectFont(game.fonts, canvas, *game.archive, game.frame.format, canvas.width < 640 ? Fonts::kSmall : Fonts::kLarge);
+    SelectFont(game.fonts, canvas, *game.archive, game.frame.format,
+               canvas.width < 640 ? Fonts::kSmall : Fonts::kLarge);
 
     s.attempt = 1;
     game.panel = std::make_unique<StatusPanel>(game);
@@ -314,7 +338,7 @@ void endLevel(Game& game) {
         game.demo->saveDemo(demoCommandFile(game));
     }
     game.demo.reset();
-    releaseResources(game);
+    game.releaseResources();
     // The sound cache is cleared here once objects play sounds.
     waitForRelease(game);
 }
@@ -358,8 +382,8 @@ int32_t pollPrompt(Game& game) {
 void adjustViewSize(Game& game, int16_t delta) {
     GameState& s = game.state;
     game.display->ClearBackBuffer(0);
-    s.runningViewSize = std::clamp<int16_t>(static_cast<int16_t>(s.runningViewSize + delta), kSmallestView,
-                                            kLargestView);
+    s.runningViewSize =
+        std::clamp<int16_t>(static_cast<int16_t>(s.runningViewSize + delta), kSmallestView, kLargestView);
     game.settings.viewSize = s.runningViewSize;
 }
 
@@ -414,19 +438,7 @@ int32_t levelTick(Game& game) {
     if (drawing || s.phase == kAnnouncePhase) {
         display.LockSurface();
     }
-    if (s.phase == kAnnouncePhase) {
-        game.view.finishView(*game.world, 0, *game.rasteriser);
-    } else {
-        if (drawing) {
-            stage.start(platform);
-        }
-        applyHurtPalette(game, player);
-        game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
-        if (drawing) {
-            stage.stop(platform);
-            s.finishMs = stage.elapsedMs(platform);
-        }
-    }
+    finishFrame(game, drawing, &player);
 
     if (drawing && panelVisible(game) && (word & Command::MapView) == 0) {
         if (WeaponObject* weapon = player.weapons[static_cast<size_t>(player.currentWeaponSlot)]) {
@@ -508,12 +520,7 @@ int32_t levelTick(Game& game) {
             s.centreStep = s.pitchStep;
         }
     }
-    if ((word & Command::ViewLarger) != 0) {
-        adjustViewSize(game, 1);
-    }
-    if ((word & Command::ViewSmaller) != 0) {
-        adjustViewSize(game, -1);
-    }
+    adjustViewSizeByWord(game, word);
     if ((word & Command::Escape) != 0) {
         s.exitPending = 1;
         openPrompt(game, messageText(Msg::ExitPrompt));
@@ -554,18 +561,7 @@ int32_t testTick(Game& game) {
         display.ClearBackBuffer(0);
     }
     display.LockSurface();
-    if (s.phase == kAnnouncePhase) {
-        game.view.finishView(*game.world, 0, *game.rasteriser);
-    } else {
-        if (drawing) {
-            stage.start(platform);
-        }
-        game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
-        if (drawing) {
-            stage.stop(platform);
-            s.finishMs = stage.elapsedMs(platform);
-        }
-    }
+    finishFrame(game, drawing, nullptr);
     if (drawing || s.phase == kAnnouncePhase) {
         game.panel->showFrameRate();
         game.panel->draw(s.runningViewSize);
@@ -576,12 +572,7 @@ int32_t testTick(Game& game) {
     if (word == 0) {
         return TickResult::Stay;
     }
-    if ((word & Command::ViewLarger) != 0) {
-        adjustViewSize(game, 1);
-    }
-    if ((word & Command::ViewSmaller) != 0) {
-        adjustViewSize(game, -1);
-    }
+    adjustViewSizeByWord(game, word);
     if ((word & Command::Escape) != 0) {
         game.canvas->Clear();
         appendTimingLine(game);
@@ -617,7 +608,7 @@ void LevelScreen::step() {
             if (s.exitReached == 1 && s.levelNumber < game_.settings.maxLevel) {
                 ++s.levelNumber;
                 saveCheckpoint(game_, s.levelNumber, s.sublevel);
-                changeScreen(game_, [this] { return std::make_unique<NextLevelScreen>(game_); });
+                game_.changeScreen([this] { return std::make_unique<NextLevelScreen>(game_); });
             } else {
                 showMenuScreen(game_, 1);
             }
@@ -635,8 +626,9 @@ void LevelScreen::step() {
 
 void NextLevelScreen::step() {
     Game& game = game_;
-    changeScreen(game, [&game] {
-        return std::make_unique<LevelScreen>(game, levelFileName(game, game.state.levelNumber), DemoMode::None);
+    game.changeScreen([&game] {
+        return std::make_unique<LevelScreen>(game, levelFileName(game, game.state.levelNumber),
+                                             DemoMode::None);
     });
 }
 
@@ -658,7 +650,7 @@ void TestScreen::step() {
 }
 
 void showMenuScreen(Game& game, int32_t menuMode) {
-    changeScreen(game, [&game, menuMode] { return std::make_unique<MenuScreen>(game, menuMode); });
+    game.changeScreen([&game, menuMode] { return std::make_unique<MenuScreen>(game, menuMode); });
 }
 
 }  // namespace ch

@@ -36,7 +36,7 @@ constexpr int32_t Other = 2;
 
 // A running level: started by the constructor, one frame tick per step, ended by the destructor.
 class LevelScreen final : public Screen {
-public:
+  public:
     LevelScreen(Game& game, const std::string& levelFile, int32_t demoMode);
     ~LevelScreen() override;
     void step() override;
@@ -44,7 +44,7 @@ public:
 
 // The step between two levels: its first step starts the level of the current level number.
 class NextLevelScreen final : public Screen {
-public:
+  public:
     explicit NextLevelScreen(Game& game) : Screen(game) {}
     void step() override;
 };
@@ -52,7 +52,7 @@ public:
 // The test run: the test level without a player turn, the frame rate on the panel, and the timing line
 // written to the test log when Esc leaves it.
 class TestScreen final : public Screen {
-public:
+  public:
     TestScreen(Game& game, const std::string& testFile);
     ~TestScreen() override;
     void step() override;

@@ -24,19 +24,14 @@ constexpr int32_t kMainMenuItems = 6;
 // A mouse movement this soon after the last accepted input does not move the cursor.
 constexpr uint32_t kMouseGuardMs = 500;
 
-void changeScreen(Game& game, std::function<std::unique_ptr<Screen>()> make) {
-    if (game.app != nullptr) {
-        game.app->changeScreen(std::move(make));
-    }
-}
-
 void drawTitlePicture(Game& game) {
     ScreenCanvas& canvas = *game.canvas;
     canvas.DrawImage(0, 0, game.titlePicture, canvas.width, canvas.height);
 }
 
 void startLevelScreen(Game& game, const std::string& levelFile, int32_t demoMode) {
-    changeScreen(game, [&game, levelFile, demoMode] { return std::make_unique<LevelScreen>(game, levelFile, demoMode); });
+    game.changeScreen(
+        [&game, levelFile, demoMode] { return std::make_unique<LevelScreen>(game, levelFile, demoMode); });
 }
 
 }  // namespace
@@ -130,9 +125,7 @@ MenuScreen::MenuScreen(Game& game, int32_t mode) : Screen(game) {
 
 MenuScreen::~MenuScreen() {
     game_.closeMusic();
-    game_.archive->ReleaseAll();
-    // Pictures freed by the release may come back at the same addresses.
-    game_.scroll.forget();
+    game_.releaseResources();
     game_.titlePicture = nullptr;
 }
 
@@ -191,10 +184,10 @@ void MenuScreen::chooseItem(int32_t item) {
             startLevelScreen(game, nextDemo(game), DemoMode::Playback);
             break;
         case 4:
-            changeScreen(game, [&game] { return std::make_unique<HelpScreen>(game); });
+            game.changeScreen([&game] { return std::make_unique<HelpScreen>(game); });
             break;
         case 5:
-            changeScreen(game, [&game] { return std::make_unique<TestScreen>(game, testFileName(game)); });
+            game.changeScreen([&game] { return std::make_unique<TestScreen>(game, testFileName(game)); });
             break;
         case 6:
             game.platform.postMessage(MessageType::Command, kQuitCommand);
@@ -221,7 +214,7 @@ void HelpScreen::step() {
     }
     waitForRelease(game);
     if (w == Command::Escape) {
-        changeScreen(game, [&game] { return std::make_unique<MenuScreen>(game, MenuMode::Menu); });
+        game.changeScreen([&game] { return std::make_unique<MenuScreen>(game, MenuMode::Menu); });
     } else {
         game.canvas->DrawImage(0, 0, game.helpPicture, game.canvas->width, game.canvas->height);
     }

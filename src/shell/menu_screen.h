@@ -38,7 +38,7 @@ constexpr int32_t NewGame = 2;
 // The title picture between levels: in title mode it waits for Enter, Ctrl or Esc (and plays the next
 // demo after 5 idle seconds); in menu mode it shows the six-item menu over the title.
 class MenuScreen final : public Screen {
-public:
+  public:
     static constexpr uint32_t kAttractMs = 5000;
 
     MenuScreen(Game& game, int32_t mode);
@@ -48,13 +48,13 @@ public:
     int32_t menuMode = MenuMode::Title;
     Stopwatch idleTime;
 
-private:
+  private:
     void chooseItem(int32_t item);
 };
 
 // The help picture; Esc returns to the menu.
 class HelpScreen final : public Screen {
-public:
+  public:
     explicit HelpScreen(Game& game);
     void step() override;
 };

@@ -2,8 +2,8 @@
 
 #include "shell/files.h"
 #include "shell/input.h"
-#include "shell/settings_file.h"
 #include "shell/menu_screen.h"
+#include "shell/settings_file.h"
 #include "shell/window.h"
 
 namespace ch {
@@ -40,8 +40,8 @@ int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<Game
 
 void initGame(Game& game, uint16_t* canvasMemory) {
     game.shading = std::make_unique<ShadingTables>(game.blocks, game.errorLog);
-    game.canvas = std::make_unique<ScreenCanvas>(game.frame, *game.display, canvasMemory, game.display->width(),
-                                                 game.display->height());
+    game.canvas = std::make_unique<ScreenCanvas>(game.frame, *game.display, canvasMemory,
+                                                 game.display->width(), game.display->height());
     game.archive = std::make_unique<ResourceArchive>(game.blocks, game.errorLog, game.paths.archive);
     ScreenCanvas& canvas = *game.canvas;
     canvas.SetClip(0, 0, canvas.width, canvas.height);
@@ -63,7 +63,9 @@ void releaseGame(Game& game) {
     game.canvas.reset();
 }
 
-std::unique_ptr<Screen> makeFirstScreen(Game& game) { return std::make_unique<MenuScreen>(game, MenuMode::Title); }
+std::unique_ptr<Screen> makeFirstScreen(Game& game) {
+    return std::make_unique<MenuScreen>(game, MenuMode::Title);
+}
 
 void setUpMusic(Game& game) {
     // With "VolumeMusic" 0 music is off for the whole run: the table is not even read.
@@ -86,7 +88,8 @@ void makeFolders(const Paths& paths) {
 }
 
 void writeViewSize(const Game& game) {
-    writeSettingsValue(game.paths.settingsFile, kSettingsSection, "Win", std::to_string(game.settings.viewSize));
+    writeSettingsValue(game.paths.settingsFile, kSettingsSection, "Win",
+                       std::to_string(game.settings.viewSize));
 }
 
 int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay,
@@ -131,8 +134,8 @@ int runUnderErrorHandler(Game& game, const std::function<int()>& body) {
     } catch (...) {
         game.errorLog.append(messageText(Msg::UnknownError));
         giveDesktopBack();
-        platform.messageBox(messageText(Msg::UnknownError), messageText(Msg::ErrorCaption), MessageBoxIcon::Error,
-                            true);
+        platform.messageBox(messageText(Msg::UnknownError), messageText(Msg::ErrorCaption),
+                            MessageBoxIcon::Error, true);
     }
     return 0;
 }

@@ -19,9 +19,12 @@ WindowBase::~WindowBase() {
     }
 }
 
-int32_t WindowBase::windowProc(const Message& /*message*/) { return 0; }
+int32_t WindowBase::windowProc(const Message& /*message*/) {
+    return 0;
+}
 
-int32_t WindowBase::create(int32_t /*x*/, int32_t /*y*/, int32_t width, int32_t height, int32_t /*showFlag*/) {
+int32_t WindowBase::create(int32_t /*x*/, int32_t /*y*/, int32_t width, int32_t height,
+                           int32_t /*showFlag*/) {
     right_ = width - 1;
     bottom_ = height - 1;
     x_ = 0;
@@ -170,7 +173,9 @@ void GameWindow::changeScreen(std::function<std::unique_ptr<Screen>()> make) {
     currentScreen_ = make();
 }
 
-void GameWindow::deleteCurrentScreen() { currentScreen_.reset(); }
+void GameWindow::deleteCurrentScreen() {
+    currentScreen_.reset();
+}
 
 void GameWindow::stepScreen() {
     if (!currentScreen_) {
@@ -212,7 +217,9 @@ void GameWindow::setDisplayPalette(const uint8_t* palette) {
     game_.display->setColorTransform(ChannelTransform::between(source.data(), applied.data()));
 }
 
-GameApp::GameApp(Game& game, std::string appName) : GameWindow(game, std::move(appName)) { game.app = this; }
+GameApp::GameApp(Game& game, std::string appName) : GameWindow(game, std::move(appName)) {
+    game.app = this;
+}
 
 GameApp::~GameApp() {
     writeViewSize(game_);

@@ -9,8 +9,8 @@
 #include "graphics/display.h"
 #include "objects/actors.h"
 #include "shell/keys.h"
-#include "shell/status_panel.h"
 #include "shell/menu_screen.h"
+#include "shell/status_panel.h"
 #include "support/game_harness.h"
 
 namespace ch {
@@ -19,7 +19,7 @@ namespace {
 // Level 1 of the built data, started from the title with Enter (the menu) and Enter again (a new game), at
 // 320 x 240.
 class LevelTest : public ::testing::Test {
-protected:
+  protected:
     test::GameHarness h{CH_BUILT_DATA_DIR};
     Game& game = h.game;
     GameState& s = h.game.state;
@@ -200,7 +200,8 @@ TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
         h.press(Key::Enter);
         h.steps(2);
     }
-    EXPECT_EQ(announced, (std::vector<std::string>{"Attempt 1", "Attempt 2", "Attempt 3", "Attempt 4", "Attempt 5"}));
+    EXPECT_EQ(announced,
+              (std::vector<std::string>{"Attempt 1", "Attempt 2", "Attempt 3", "Attempt 4", "Attempt 5"}));
     ASSERT_TRUE(game.prompt.open);
     const std::string expected = "Time 0 min\nKills 0/" + std::to_string(s.monsterCount) + "$";
     EXPECT_EQ(game.prompt.text, expected);
@@ -224,7 +225,8 @@ TEST_F(LevelTest, WalkingForwardMovesThePlayerAndItDriftsToAStop) {
     const Placement stopped = player().placement;
     EXPECT_NE(std::make_pair(stopped.x, stopped.z), std::make_pair(walked.x, walked.z)) << "drifts on";
     h.steps(4);
-    EXPECT_EQ(std::make_pair(player().placement.x, player().placement.z), std::make_pair(stopped.x, stopped.z));
+    EXPECT_EQ(std::make_pair(player().placement.x, player().placement.z),
+              std::make_pair(stopped.x, stopped.z));
 }
 
 // A mouse moved steadily to the left turns the player left (2 degrees a tick for 4 pixels a tick at
@@ -238,7 +240,8 @@ TEST_F(LevelTest, TheMouseTurnsAndWalksThePlayer) {
     }
     h.steps(2);
     const Placement turned = player().placement;
-    EXPECT_EQ(turned.heading, (start.heading + 22) % 360) << "the first tick's amount is read over by the second";
+    EXPECT_EQ(turned.heading, (start.heading + 22) % 360)
+        << "the first tick's amount is read over by the second";
     EXPECT_EQ(std::make_pair(turned.x, turned.z), std::make_pair(start.x, start.z)) << "turning only";
     for (int i = 0; i < 12; ++i) {
         h.platform.schedule(h.platform.now(), InputEvent::motion(0, -4));
@@ -261,9 +264,9 @@ TEST(TestRun, EscWritesTheTimingLineToTheTestLog) {
     h.steps(3);
     EXPECT_NE(dynamic_cast<MenuScreen*>(h.app->currentScreen()), nullptr);
     const std::string log = test::readFile(h.dir.file("test/test.txt"));
-    EXPECT_TRUE(std::regex_match(log, std::regex("CPU=[0-9.]+ DRAW=[0-9.]+ VIDEO=[0-9.]+ FPS=[0-9.]+\n"))) << log;
+    EXPECT_TRUE(std::regex_match(log, std::regex("CPU=[0-9.]+ DRAW=[0-9.]+ VIDEO=[0-9.]+ FPS=[0-9.]+\n")))
+        << log;
 }
-
 
 // Attract mode: after 5 idle seconds the title plays demo 1; the demo ends on its marker and the title
 // returns, and the next idle spell plays demo 2.

@@ -19,8 +19,9 @@ namespace {
 
 // The game from its title on the built data, with a music device that records what it is told.
 class MenuTest : public ::testing::Test {
-protected:
-    explicit MenuTest(std::string_view settings = "MaxDemo=1\nVolumeMusic=1\n") : h(CH_BUILT_DATA_DIR, settings) {
+  protected:
+    explicit MenuTest(std::string_view settings = "MaxDemo=1\nVolumeMusic=1\n")
+        : h(CH_BUILT_DATA_DIR, settings) {
         h.game.makeMusicDevice = [this](Game&) -> std::unique_ptr<MusicDevice> {
             auto device = std::make_unique<HeadlessMusicDevice>();
             music = device.get();
@@ -130,7 +131,7 @@ TEST_F(MenuTest, TheMenuAndTheLevelPlayTheirMusicEntries) {
 }
 
 class SilentMenuTest : public MenuTest {
-protected:
+  protected:
     SilentMenuTest() : MenuTest("VolumeMusic=0\nDebug=1\n") {}
 };
 
@@ -188,7 +189,8 @@ TEST_F(MenuTest, ARecordedDemoHoldsItsWordsAndPlaysBackToTheTitle) {
     EXPECT_LE(recorded.size(), 60u);
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), Command::Forward), 20);
     EXPECT_EQ(std::count(recorded.begin(), recorded.end(), Command::TurnLeft), 15);
-    EXPECT_TRUE(std::none_of(recorded.begin(), recorded.end(), [](uint32_t w) { return (w & Command::Escape) != 0; }));
+    EXPECT_TRUE(std::none_of(recorded.begin(), recorded.end(),
+                             [](uint32_t w) { return (w & Command::Escape) != 0; }));
 
     // Played back (item 3; MaxDemo is 1, so it is demo 1 again), it walks and turns as recorded and ends on
     // the marker at the title.
@@ -225,7 +227,7 @@ TEST_F(MenuTest, AnyKeyDuringADemoReturnsToTheMenu) {
 
 // Two levels: finishing the first writes the checkpoint the second (and the menu's second item) read.
 class CheckpointTest : public MenuTest {
-protected:
+  protected:
     CheckpointTest() : MenuTest("MaxLevel=2\n") {
         test::writeFile(h.dir.file("data/level2.lv"), test::readFile(h.dir.file("data/level1.lv")));
     }

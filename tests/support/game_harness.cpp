@@ -20,8 +20,9 @@ std::string preparedBase(const TempDir& dir, const std::string& dataFolder, std:
         }
     }
     // The first occurrence of a key counts, so the extra lines go before the defaults they override.
-    writeFile(dir.file("data/ch.ini"), "[Ch]\n" + std::string(extraSettings) +
-                                           "Install=12\nVideo=1\nQuality=0\nWin=32\nMaxLevel=1\nVolumeMusic=0\n");
+    writeFile(dir.file("data/ch.ini"),
+              "[Ch]\n" + std::string(extraSettings) +
+                  "Install=12\nVideo=1\nQuality=0\nWin=32\nMaxLevel=1\nVolumeMusic=0\n");
     return dir.path();
 }
 

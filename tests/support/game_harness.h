@@ -15,7 +15,7 @@ struct HarnessFolder {
 
 // A headless game over a fresh base folder holding the built data: archives, levels, demos.
 class GameHarness : public HarnessFolder, public HeadlessGame {
-public:
+  public:
     // dataFolder holds the built data; extraSettings are lines of the settings file that override its
     // defaults (320 x 240, level 1 the last, no music).
     explicit GameHarness(const std::string& dataFolder, std::string_view extraSettings = "");

@@ -24,8 +24,8 @@ struct NamedKey {
 
 // The keys a script may hold, by the names it uses.
 constexpr NamedKey kScriptKeys[] = {
-    {"Up", Key::Up},       {"Down", Key::Down},         {"Left", Key::Left},     {"Right", Key::Right},
-    {"Shift", Key::Shift}, {"Control", Key::Control},   {"Alt", Key::Alt},       {"Comma", Key::Comma},
+    {"Up", Key::Up},         {"Down", Key::Down},       {"Left", Key::Left},         {"Right", Key::Right},
+    {"Shift", Key::Shift},   {"Control", Key::Control}, {"Alt", Key::Alt},           {"Comma", Key::Comma},
     {"Period", Key::Period}, {"PageUp", Key::PageUp},   {"PageDown", Key::PageDown}, {"Home", Key::Home},
 };
 
@@ -71,7 +71,8 @@ DemoScript readScript(const std::filesystem::path& path, int number) {
             }
             script.steps.push_back(step);
         } else {
-            throw ContentError(where + ": expected \"level <name>\", \"hold <keys> <ticks>\" or \"wait <ticks>\"");
+            throw ContentError(where +
+                               ": expected \"level <name>\", \"hold <keys> <ticks>\" or \"wait <ticks>\"");
         }
     }
     if (script.level.empty()) {
