@@ -183,6 +183,21 @@ TEST_F(LevelTest, CapsLockShowsRunModeOnceAndWalkModeWhenItGoesOff) {
     EXPECT_EQ(message(), "Walk mode");
 }
 
+TEST_F(LevelTest, HoldingSAndTwoGivesTheHealthCheatAndNothingElse) {
+    playUntilAnnounced();
+    const Placement before = player().placement;
+    h.keyDown(Key::letter('S'));
+    h.keyDown(Key::digit(2));
+    h.steps(3);
+    h.keyUp(Key::digit(2));
+    h.keyUp(Key::letter('S'));
+    h.steps(1);
+    EXPECT_EQ(player().attributes[Attribute::Health], 999);
+    EXPECT_EQ(player().attributes[Attribute::MaxHealth], 999);
+    EXPECT_EQ(game.panel->health, 999);
+    EXPECT_EQ(player().placement.heading, before.heading) << "no weapon switch, no movement";
+}
+
 TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
     std::vector<std::string> announced;
     for (int life = 1; life <= 5; ++life) {
