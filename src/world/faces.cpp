@@ -58,20 +58,6 @@ bool spanMeetsView(const Camera& camera, int32_t a, int32_t b) {
     return std::min(a, b) <= camera.viewRect.xmax && std::max(a, b) >= camera.viewRect.xmin;
 }
 
-// The ends of a face after clipping at the near distance, with the image columns that remain.
-struct ClippedEdge {
-    int32_t d1 = 0;
-    int32_t d2 = 0;
-    int32_t l1 = 0;
-    int32_t l2 = 0;
-    int32_t startColumn = 0;
-    int32_t endColumn = 0;
-    int32_t k1 = 0;  // perspective factors focal / depth
-    int32_t k2 = 0;
-    int32_t screen1 = 0;
-    int32_t screen2 = 0;
-};
-
 // Transforms the ends, and clips the end nearer than the near distance in 16.16 fixed point. Requires
 // that at least one end lies beyond the near distance, so the fraction's divisor is never 0.
 ClippedEdge clipEdge(const Camera& camera, ViewPoint end1, ViewPoint end2, int32_t columns) {
@@ -161,11 +147,25 @@ void Face::setVisible(bool on) {
     faceFlags = static_cast<uint8_t>(on ? (faceFlags | FaceFlag::Visible) : (faceFlags & ~FaceFlag::Visible));
 }
 
+// ---- EdgeFace ----
+
+std::optional<ClippedEdge> EdgeFace::projectEdge(const Camera& camera) {
+    std::optional<ClippedEdge> edge = projectEnds(camera, x1, z1, x2, z2, image);
+    setVisible(edge.has_value());
+    if (!edge) {
+        depth = 0;
+        return std::nullopt;
+    }
+    startColumn = static_cast<int16_t>(edge->startColumn);
+    endColumn = static_cast<int16_t>(edge->endColumn);
+    return edge;
+}
+
 // ---- WallFace ----
 
 WallFace::WallFace(const Point3& p, int32_t height, int32_t width, int32_t angle, uint16_t flags,
                    Image* faceImage, uint16_t faceCell, int32_t top, int32_t bottom, Image* const* source)
-    : image(faceImage), animationSource(source) {
+    : EdgeFace(faceImage), animationSource(source) {
     cell = faceCell;
     const EdgeEnds ends = wallEnds(angle, p.x, p.z, width);
     x1 = static_cast<int16_t>(ends.x1);
@@ -189,17 +189,13 @@ WallFace::WallFace(const Point3& p, int32_t height, int32_t width, int32_t angle
 }
 
 void WallFace::project(const Camera& camera) {
-    const std::optional<ClippedEdge> edge = projectEnds(camera, x1, z1, x2, z2, image);
-    setVisible(edge.has_value());
+    const std::optional<ClippedEdge> edge = projectEdge(camera);
     if (!edge) {
-        depth = 0;
         return;
     }
     const ClippedEdge& e = *edge;
     const int32_t t = yTop - camera.vy;
     const int32_t b = yBottom - camera.vy;
-    startColumn = static_cast<int16_t>(e.startColumn);
-    endColumn = static_cast<int16_t>(e.endColumn);
 
     const int32_t xa = e.screen1;
     const int32_t xb = e.screen2;
@@ -238,7 +234,7 @@ void WallFace::draw(PolygonSink& sink) {
 
 DoorFace::DoorFace(const Point3& p, int32_t height, int32_t faceWidth, int32_t angle, uint16_t flags,
                    Image* faceImage, uint16_t faceCell, bool isMirrored)
-    : image(faceImage), mirrored(isMirrored ? 1 : 0), width(static_cast<int16_t>(faceWidth)) {
+    : EdgeFace(faceImage), mirrored(isMirrored ? 1 : 0), width(static_cast<int16_t>(faceWidth)) {
     cell = faceCell;
     const EdgeEnds ends = doorEnds(angle, p.x, p.z, faceWidth);
     x1 = static_cast<int16_t>(ends.x1);
@@ -261,17 +257,13 @@ DoorFace::DoorFace(const Point3& p, int32_t height, int32_t faceWidth, int32_t a
 }
 
 void DoorFace::project(const Camera& camera) {
-    const std::optional<ClippedEdge> edge = projectEnds(camera, x1, z1, x2, z2, image);
-    setVisible(edge.has_value());
+    const std::optional<ClippedEdge> edge = projectEdge(camera);
     if (!edge) {
-        depth = 0;
         return;
     }
     const ClippedEdge& e = *edge;
     const int32_t t = yTop - camera.vy;
     const int32_t b = yBottom - camera.vy;
-    startColumn = static_cast<int16_t>(e.startColumn);
-    endColumn = static_cast<int16_t>(e.endColumn);
     // Doors are seen from both sides, even edge-on.
     if (!spanMeetsView(camera, e.screen1, e.screen2)) {
         setVisible(false);

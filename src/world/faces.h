@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "graphics/angles.h"
@@ -110,8 +111,44 @@ class Face {
     void setVisible(bool on);
 };
 
+// The ends of an edge face after clipping at the near distance, with the picture columns that remain.
+struct ClippedEdge {
+    int32_t d1 = 0;
+    int32_t d2 = 0;
+    int32_t l1 = 0;
+    int32_t l2 = 0;
+    int32_t startColumn = 0;
+    int32_t endColumn = 0;
+    int32_t k1 = 0;  // perspective factors focal / depth
+    int32_t k2 = 0;
+    int32_t screen1 = 0;
+    int32_t screen2 = 0;
+};
+
+// A face standing on a straight edge between two ends (walls, steps, doors, panels): its picture, its
+// projected quad and the picture columns left after clipping.
+class EdgeFace : public Face {
+  public:
+    Image* image = nullptr;
+    PolyQuad quad{};
+    int16_t startColumn = 0;
+    int16_t endColumn = 0;
+    int16_t x1 = 0;
+    int16_t yTop = 0;
+    int16_t z1 = 0;
+    int16_t x2 = 0;
+    int16_t yBottom = 0;
+    int16_t z2 = 0;
+
+  protected:
+    explicit EdgeFace(Image* faceImage) : image(faceImage) {}
+    // Projects both ends: nothing (the face hidden, at depth 0) when the whole edge is nearer than the near
+    // distance, else the clipped edge, whose picture columns become the face's.
+    std::optional<ClippedEdge> projectEdge(const Camera& camera);
+};
+
 // A wall or a step on one edge of a cell's square, seen only from the outside of that edge.
-class WallFace final : public Face {
+class WallFace final : public EdgeFace {
   public:
     // angle 0, 90, 180 or 270 picks the edge (any other value is taken as 0); a bottom row of 0 means the
     // image's last row. animationSource, when given, is an object's image field the face follows.
@@ -123,17 +160,7 @@ class WallFace final : public Face {
     void project(const Camera& camera) override;
     bool isTransient() const override { return false; }
 
-    Image* image = nullptr;
     Image* const* animationSource = nullptr;
-    PolyQuad quad{};  // end 1 top, end 2 top, end 2 bottom, end 1 bottom
-    int16_t startColumn = 0;
-    int16_t endColumn = 0;
-    int16_t x1 = 0;
-    int16_t yTop = 0;
-    int16_t z1 = 0;
-    int16_t x2 = 0;
-    int16_t yBottom = 0;
-    int16_t z2 = 0;
     int16_t topRow = 0;
     int16_t bottomRow = 0;
     int16_t minX = 0;
@@ -141,7 +168,7 @@ class WallFace final : public Face {
 };
 
 // A door or panel across the middle of its cell, seen from both sides.
-class DoorFace final : public Face {
+class DoorFace final : public EdgeFace {
   public:
     // angle 0 crosses the cell along x, 90 along z; 180 and 270 are the same with the ends swapped.
     DoorFace(const Point3& p, int32_t height, int32_t width, int32_t angle, uint16_t flags, Image* image,
@@ -152,16 +179,6 @@ class DoorFace final : public Face {
     void project(const Camera& camera) override;
     bool isTransient() const override { return false; }
 
-    Image* image = nullptr;
-    PolyQuad quad{};
-    int16_t startColumn = 0;
-    int16_t endColumn = 0;
-    int16_t x1 = 0;
-    int16_t yTop = 0;
-    int16_t z1 = 0;
-    int16_t x2 = 0;
-    int16_t yBottom = 0;
-    int16_t z2 = 0;
     int16_t mirrored = 0;
     int16_t width = 0;
 };
