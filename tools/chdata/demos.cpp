@@ -95,6 +95,9 @@ void recordDemo(const std::string& base, const DemoScript& script, int quality, 
     // Without music: nothing but the command words may come out of a recording.
     settings.volumeMusic = 0;
     session.start();
+    // The recording plays in the folder being built: closing the game must not write its view size into a
+    // settings file there (a new one would then lack every default, an existing one belongs to the player).
+    session.game.paths.settingsFile.clear();
 
     Game& game = session.game;
     game.demoNumber = script.number - 1;

@@ -50,7 +50,7 @@ void writeIfMissing(const std::string& path, const std::string& text) {
 // The settings a new installation starts with; "MaxDemo" is the number of demos shipped.
 std::string defaultSettings(int demoCount) {
     return "[Ch]\r\nInstall=12\r\nVideo=1\r\nQuality=0\r\nMouseSpeed=5\r\nWin=32\r\nMute=0\r\nTypeMixing=0\r\n"
-           "MaxLevel=1\r\nMaxDemo=" +
+           "MaxLevel=2\r\nMaxDemo=" +
            std::to_string(demoCount) + "\r\nVolumeMusic=1\r\nDebug=0\r\n";
 }
 
@@ -90,12 +90,12 @@ int build(const std::string& base, const std::string& contentFolder) {
             }
         }
     }
-    // Demos are recorded by playing the game over the archives just written.
     const std::vector<DemoScript> scripts = readDemoScripts(contentFolder);
+    writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings(static_cast<int>(scripts.size())));
+    // Demos are recorded by playing the game over the archives just written.
     for (const std::string& file : writeDemos(folder, contentFolder, scripts)) {
         std::printf("%s\n", file.c_str());
     }
-    writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings(static_cast<int>(scripts.size())));
     writeIfMissing(gamePath(folder, "cd.dat"), defaultTrackTable());
     for (const std::string& track : writeMusicTracks(folder)) {
         std::printf("%s\n", track.c_str());
