@@ -608,7 +608,9 @@ void LevelScreen::step() {
             if (s.exitReached == 1 && s.levelNumber < game_.settings.maxLevel) {
                 ++s.levelNumber;
                 saveCheckpoint(game_, s.levelNumber, s.sublevel);
-                game_.changeScreen([this] { return std::make_unique<NextLevelScreen>(game_); });
+                // The next screen is made after this one is gone: it must not reach the game through it.
+                Game& game = game_;
+                game.changeScreen([&game] { return std::make_unique<NextLevelScreen>(game); });
             } else {
                 showMenuScreen(game_, 1);
             }
