@@ -28,8 +28,8 @@ run_in_x() {  # folder, keys after start...
           sleep 1; xdotool windowfocus --sync "$box"
           sleep 0.3; xdotool key Return ;;
         hold:*)  # hold:<key>:<seconds>
-          spec="${key#hold:}"; name="${spec%%:*}"
-          xdotool keydown "$name"; sleep "${spec#*:}"; xdotool keyup "$name" ;;
+          held="${key#hold:}"; name="${held%%:*}"
+          xdotool keydown "$name"; sleep "${held#*:}"; xdotool keyup "$name" ;;
         *) xdotool key "$key" ;;
       esac
       sleep 1
