@@ -222,6 +222,13 @@ GameApp::GameApp(Game& game, std::string appName) : GameWindow(game, std::move(a
 }
 
 GameApp::~GameApp() {
+    // After an error the screen that was showing is still current. It goes first, while the archive, the
+    // canvas and the tables it releases into are still there; an error it raises on the way out has been
+    // logged already and changes nothing about ending.
+    try {
+        deleteCurrentScreen();
+    } catch (...) {
+    }
     writeViewSize(game_);
     releaseGame(game_);
     if (game_.app == this) {

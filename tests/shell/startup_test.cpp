@@ -82,6 +82,22 @@ TEST_F(StartupTest, APlayableStartRunsUntilF12) {
     EXPECT_NE(test::readFile(base + "data/ch.ini").find("Win=6\r\n"), std::string::npos);
 }
 
+TEST_F(StartupTest, AnErrorWhileAScreenShowsEndsCleanly) {
+    // The test archive has no menu picture: opening the menu from the title fails inside the screen's step,
+    // and the title screen is still current when the application is torn down.
+    test::writeBaseFolder(base, true);
+    platform.schedule(200, InputEvent::keyDown(Key::Enter));
+    platform.schedule(210, InputEvent::keyUp(Key::Enter));
+    EXPECT_EQ(run(), 0);
+    ASSERT_EQ(platform.messageBoxes().size(), 1u);
+    const std::string text = platform.messageBoxes()[0].text;
+    EXPECT_NE(text.find("MENU_SP"), std::string::npos) << text;
+    EXPECT_EQ(test::readFile(base + "error/error.txt"), "\n" + text + "\n" + text);
+    EXPECT_FALSE(platform.hasWindow());
+    EXPECT_TRUE(platform.cursorVisible());
+    EXPECT_NE(test::readFile(base + "data/ch.ini").find("Win=6\r\n"), std::string::npos);
+}
+
 TEST_F(StartupTest, AWindowThatCannotBeMadeEndsTheRunQuietly) {
     test::writeBaseFolder(base, true);
     platform.refuseWindows(true);
