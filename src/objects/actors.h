@@ -126,6 +126,8 @@ class PlayerObject : public ActorObject {
     // Asked by the frame tick every tick: 0 playing, 1 restarted after a death, 2 no lives left,
     // 3 level exit reached.
     int32_t perTickStatus();
+    // Lying dead and waiting for the use bit to go on.
+    bool waitingForUse() const { return dyingState == 1; }
     // The one-shot hurt flag, cleared by reading it.
     uint8_t takeHurtFlag();
     void teleportToCode(uint8_t c);

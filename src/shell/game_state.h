@@ -19,6 +19,8 @@ struct GameState {
     int16_t attempt = 1;
     int32_t lives = 5;
     int32_t phase = 1;
+    int32_t waitingForContinue = 0;  // the dead player lay waiting for Enter at the last tick
+    int32_t useFreeSinceDeath = 0;   // a word without Enter has come since the player died
     int32_t runMessageShown = 0;
     int32_t hurtPaletteOn = 0;
     uint32_t skipFrames = 0;

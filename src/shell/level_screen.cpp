@@ -26,6 +26,7 @@ constexpr int32_t kPlayingPhase = 6;
 constexpr int16_t kAnnouncedAttempts = 10;
 constexpr const char* kWaitPicture = "WAITMSG.SPR";
 constexpr const char* kGamePalette = "GAMEP1";
+constexpr const char* kContinueHint = "Press Enter to go on";
 
 int32_t systemTick(Platform& platform) {
     return static_cast<int32_t>(platform.upTimeMs() / kSystemTickMs);
@@ -51,6 +52,29 @@ void setPanelMessage(Game& game, std::string_view text) {
     if (game.panel) {
         game.panel->setMessage(text);
     }
+}
+
+// A dead player goes on only at a new press of Enter: a key held since the death, or the toggle left on
+// by the press that went on after an earlier death, would otherwise go on at once. The message line says
+// what to press for as long as the player lies there.
+void waitForNewPressToContinue(Game& game, const PlayerObject& player, uint32_t& word) {
+    GameState& s = game.state;
+    const bool waiting = player.waitingForUse();
+    if (waiting && s.waitingForContinue == 0) {
+        game.platform.clearKeyboardState();
+        s.useFreeSinceDeath = 0;
+    }
+    if (waiting && (s.waitingForContinue == 0 || (game.panel && game.panel->messageCountdown < 0))) {
+        setPanelMessage(game, kContinueHint);
+    }
+    if (waiting) {
+        if ((word & Command::Use) == 0) {
+            s.useFreeSinceDeath = 1;
+        } else if (s.useFreeSinceDeath == 0) {
+            word &= ~Command::Use;
+        }
+    }
+    s.waitingForContinue = waiting ? 1 : 0;
 }
 
 // The wait picture, centred at half its size scaled to the canvas, shown while the level loads.
@@ -265,6 +289,7 @@ void startLevel(Game& game, const std::string& levelFile, int32_t demoMode) {
     s.runningViewSize = static_cast<int16_t>(game.settings.viewSize);
     s.exitReached = 0;
     s.phase = 1;
+    s.waitingForContinue = 0;
     game.prompt = Prompt{};
 
     ScreenCanvas& canvas = *game.canvas;
@@ -483,6 +508,7 @@ int32_t levelTick(Game& game) {
     s.levelTimeMs = s.levelTime.elapsedMs(platform);
 
     const int32_t status = player.perTickStatus();
+    waitForNewPressToContinue(game, player, word);
     if (status > 0) {
         s.phase = 1;
         setPanelMessage(game, " ");

@@ -207,11 +207,11 @@ TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
         h.steps(3);
         EXPECT_TRUE(inLevel());
         EXPECT_FALSE(game.prompt.open);
-        if (life == 1) {
-            // Later deaths may find Enter still toggled on from the last press, and go on at once.
-            EXPECT_GT(s.pitchAngle, 0) << "the dying player looks up";
-            EXPECT_EQ(player().dyingState, 1) << "and waits for use";
-        }
+        // Every death waits for a new press, even with Enter's toggle left on by the last one.
+        h.steps(150);
+        EXPECT_GT(s.pitchAngle, 0) << "the dying player looks up, life " << life;
+        EXPECT_EQ(player().dyingState, 1) << "and waits for use, life " << life;
+        EXPECT_EQ(message(), "Press Enter to go on") << "life " << life;
         h.press(Key::Enter);
         h.steps(2);
     }
