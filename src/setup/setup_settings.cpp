@@ -144,10 +144,6 @@ void saveSetupValues(const std::string& path, const SetupValues& values) {
     if (!file) {
         throw GameError(failure);
     }
-    // The replace goes through a rename, which a read-only file would not stop: honour the file's mode.
-    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
-        throw GameError(failure);
-    }
     file->setInt(kSection, "Video", values.video);
     file->setInt(kSection, "Quality", values.highQuality ? 0 : 1);
     file->setInt(kSection, "Mute", values.mute ? 1 : 0);

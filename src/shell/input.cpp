@@ -218,7 +218,7 @@ int32_t keyReleased(Game& game, uint8_t key) {
     return 0;
 }
 
-void waitForRelease(Game& game) {
+uint32_t waitForRelease(Game& game) {
     Platform& platform = game.platform;
     platform.clearKeyboardState();
     // A quit command arriving while this wait pumps messages is only noted; the main loop carries it out.
@@ -229,8 +229,10 @@ void waitForRelease(Game& game) {
     }
     Stopwatch watch;
     watch.start(platform);
+    uint32_t seen = 0;
     for (;;) {
         const uint32_t word = readCommand(game);
+        seen |= word;
         if (word == 0 || (word & Command::MouseActivity) != 0) {
             break;
         }
@@ -246,6 +248,7 @@ void waitForRelease(Game& game) {
     if (app != nullptr) {
         app->setInsideStep(wasInside);
     }
+    return seen;
 }
 
 void rightButtonReleased(Game& game) {

@@ -66,8 +66,9 @@ uint32_t readCommand(Game& game);
 // 1 once when the key has gone from down to up since the previous call, else 0.
 int32_t keyReleased(Game& game, uint8_t key);
 // Waits until no key or button is held (mouse movement ends the wait at once), at most 3000 ms, pumping
-// window messages meanwhile.
-void waitForRelease(Game& game);
+// window messages meanwhile. Returns every command bit seen while waiting (the menu reads Shift held on
+// after Enter from it).
+uint32_t waitForRelease(Game& game);
 // Called by the window on every release of the right button: two releases less than 20 system ticks
 // apart ask for the view to be re-centred.
 void rightButtonReleased(Game& game);

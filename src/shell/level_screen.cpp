@@ -19,8 +19,8 @@ namespace ch {
 namespace {
 
 constexpr uint32_t kSystemTickMs = 55;
-constexpr int16_t kSmallestView = 8;
-constexpr int16_t kLargestView = 32;
+constexpr int16_t kSmallestView = kSmallestViewSize;
+constexpr int16_t kLargestView = kLargestViewSize;
 constexpr int32_t kAnnouncePhase = 5;
 constexpr int32_t kPlayingPhase = 6;
 constexpr int16_t kAnnouncedAttempts = 10;
@@ -409,7 +409,10 @@ void adjustViewSize(Game& game, int16_t delta) {
     game.display->ClearBackBuffer(0);
     s.runningViewSize =
         std::clamp<int16_t>(static_cast<int16_t>(s.runningViewSize + delta), kSmallestView, kLargestView);
-    game.settings.viewSize = s.runningViewSize;
+    // A demo's words change the view while it plays, but they are not the player's choice to keep.
+    if (s.demoMode != DemoMode::Playback) {
+        game.settings.viewSize = s.runningViewSize;
+    }
 }
 
 int32_t levelTick(Game& game) {

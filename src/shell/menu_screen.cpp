@@ -87,7 +87,7 @@ int32_t pollMenu(Game& game) {
     drawMenu(game);
     const uint32_t w = readCommand(game);
     // Every key press moves the menu one step.
-    waitForRelease(game);
+    menu.choiceWord = w | waitForRelease(game);
     if (w == 0 || ((w & Command::MouseActivity) != 0 && menu.moveTime.elapsedMs(platform) < kMouseGuardMs)) {
         return 0;
     }
@@ -161,7 +161,7 @@ void MenuScreen::chooseItem(int32_t item) {
     Game& game = game_;
     switch (item) {
         case 1:
-            if ((readCommand(game) & Command::Run) != 0) {
+            if (((game.menu.choiceWord | readCommand(game)) & Command::Run) != 0) {
                 startLevelScreen(game, nextDemo(game), DemoMode::Recording);
             } else {
                 // The next step starts the game; the menu is no longer drawn.

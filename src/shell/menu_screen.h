@@ -27,6 +27,9 @@ struct MenuWidget {
     int32_t cursorWidth = 0;
     int32_t cursorHeight = 0;
     Stopwatch moveTime;  // since the last accepted input
+    // The command bits of the press that made the last choice, and of the keys held on after it: the run
+    // bit of item 1 is read from them, since the wait for release has cleared Caps Lock and outlasted Shift.
+    uint32_t choiceWord = 0;
 };
 
 namespace MenuMode {

@@ -32,9 +32,10 @@ Settings readSettings(const SettingsFile& file, uint64_t physicalMemoryBytes) {
         return file.readInt(kSettingsSection, key, defaultValue);
     };
     Settings s;
-    s.maxLevel = read("MaxLevel", 0);
-    // A negative count of demos means none were recorded.
-    s.maxDemo = std::max(read("MaxDemo", 0), 0);
+    // Level and demo numbers are kept in 16 bits and counted up to these values, so a value beyond that
+    // range is taken as the largest the numbering can reach; a negative one means none.
+    s.maxLevel = std::clamp(read("MaxLevel", 0), 0, kLargestNumber);
+    s.maxDemo = std::clamp(read("MaxDemo", 0), 0, kLargestNumber);
     s.quality = read("Quality", 1);
     if (physicalMemoryBytes / 1000000 < kMinimumMegabytesForQuality) {
         s.quality = 1;
@@ -47,7 +48,8 @@ Settings readSettings(const SettingsFile& file, uint64_t physicalMemoryBytes) {
     s.width = mode.width;
     s.height = mode.height;
     s.scale = mode.scale;
-    s.viewSize = read("Win", 6);
+    // A window larger than the screen or of no size at all would draw past the screen or nothing.
+    s.viewSize = std::clamp(read("Win", kDefaultViewSize), kDefaultViewSize, kLargestViewSize);
 
     s.debug = read("Debug", 0);
     s.mute = read("Mute", 0);

@@ -27,6 +27,12 @@ VideoMode decodeVideoMode(int32_t video);
 constexpr std::array<double, 11> kMouseFactors = {0.25, 0.40, 0.55, 0.70, 0.85, 1.0,
                                                   1.6,  2.2,  2.8,  3.4,  4.0};
 
+// The view window's size range for "+" and "-", in thirty-seconds of the screen. The default is below
+// it, so the file may hold sizes from the default up.
+constexpr int32_t kSmallestViewSize = 8;
+constexpr int32_t kLargestViewSize = 32;
+constexpr int32_t kDefaultViewSize = 6;
+
 // Everything the game takes from the settings file, read once at start.
 struct Settings {
     int32_t maxLevel = 0;
@@ -34,7 +40,7 @@ struct Settings {
     int32_t quality = 1;
     std::string dataFileName = "Ch-1.dat";
     int32_t mouseSpeed = 5;
-    int32_t viewSize = 6;
+    int32_t viewSize = kDefaultViewSize;
     int32_t debug = 0;
     int32_t mute = 0;
     int32_t volumeMusic = 0;
@@ -48,6 +54,9 @@ struct Settings {
     int32_t canvasWidth() const { return width / scale; }
     int32_t canvasHeight() const { return height / scale; }
 };
+
+// The largest "MaxLevel" and "MaxDemo": level and demo numbers are 16-bit.
+constexpr int32_t kLargestNumber = 32767;
 
 // Machines with less memory than this (in millions of bytes) always use the small data variant.
 constexpr uint64_t kMinimumMegabytesForQuality = 60;

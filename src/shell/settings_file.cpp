@@ -246,7 +246,21 @@ std::string SettingsFile::text() const {
     return out;
 }
 
+bool SettingsFile::mayReplace(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        return true;
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return false;
+    }
+    return access(path.c_str(), W_OK) == 0;
+}
+
 bool SettingsFile::save(const std::string& path) const {
+    if (!mayReplace(path)) {
+        return false;
+    }
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

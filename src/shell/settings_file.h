@@ -34,8 +34,13 @@ public:
 
     std::string text() const;
     // Replaces the file with this text atomically: a temporary file in the same folder, then a rename,
-    // so a failure or a crash leaves the old file as it was. False when the file could not be written.
+    // so a failure or a crash leaves the old file as it was. False when the file could not be written,
+    // and when its owner made it read-only (see mayReplace).
     bool save(const std::string& path) const;
+    // False for a file that exists and may not be written: one the system would not let us write, or one
+    // whose mode has no write bit at all. The rename would replace either, and root passes any access
+    // check, so the mode is looked at too.
+    static bool mayReplace(const std::string& path);
 
 private:
     struct Line {

@@ -246,10 +246,18 @@ void expectUnableToWrite(const Prepare& prepare) {
                                  std::filesystem::perm_options::add, ignored);
 }
 
-TEST(SetupWrite, MissingFolderOrFolderInPlaceOfTheFileFails) {
+TEST(SetupWrite, MissingFolderReadOnlyFileOrFolderInPlaceOfTheFileFails) {
     {
         SCOPED_TRACE("no data folder");
         expectUnableToWrite([](const TempDir&) {});
+    }
+    {
+        // Its owner's choice holds for everyone, root included.
+        SCOPED_TRACE("a read-only file");
+        expectUnableToWrite([](const TempDir& dir) {
+            writeFile(dir.file("data/ch.ini"), "[Ch]\nVideo=1\nInstall=12\n");
+            ASSERT_EQ(chmod(dir.file("data/ch.ini").c_str(), 0444), 0);
+        });
     }
     {
         SCOPED_TRACE("the settings file is a folder");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,50 @@ TEST_F(MenuTest, ARecordedDemoHoldsItsWordsAndPlaysBackToTheTitle) {
     EXPECT_EQ(menu()->menuMode, MenuMode::Title);
     EXPECT_NE(last.z, start.z);
     EXPECT_NE(last.heading, start.heading);
+}
+
+// The run bit counts as the item is chosen, however Shift and Enter overlap, and with Caps Lock on.
+TEST(MenuRunBit, NewGameWithShiftOrCapsLockRecordsADemo) {
+    struct Case {
+        const char* name;
+        std::function<void(test::GameHarness&)> choose;
+    };
+    const Case cases[] = {
+        {"Shift down before Enter, up with it",
+         [](test::GameHarness& h) {
+             h.keyDown(Key::Shift);
+             h.steps(1);
+             h.press(Key::Enter);
+             h.platform.schedule(h.platform.now() + 8, InputEvent::keyUp(Key::Shift));
+         }},
+        {"Shift tapped with Enter",
+         [](test::GameHarness& h) {
+             h.press(Key::Shift);
+             h.press(Key::Enter);
+         }},
+        {"Shift held on after Enter",
+         [](test::GameHarness& h) {
+             h.press(Key::Enter);
+             h.keyDown(Key::Shift);
+             h.platform.schedule(h.platform.now() + 300, InputEvent::keyUp(Key::Shift));
+         }},
+        {"Caps Lock turned on with Enter",
+         [](test::GameHarness& h) {
+             h.press(Key::CapsLock);
+             h.press(Key::Enter);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::GameHarness h(CH_BUILT_DATA_DIR, "MaxDemo=1\n");
+        h.start();
+        const auto menu = [&h] { return dynamic_cast<MenuScreen*>(h.app->currentScreen()); };
+        h.press(Key::Enter);
+        ASSERT_TRUE(h.stepUntil([&] { return menu() != nullptr && menu()->menuMode == MenuMode::Menu; }, 10));
+        c.choose(h);
+        ASSERT_TRUE(h.stepUntil([&] { return menu() == nullptr; }, 10));
+        EXPECT_EQ(h.game.state.demoMode, DemoMode::Recording);
+    }
 }
 
 TEST_F(MenuTest, AnyKeyDuringADemoReturnsToTheMenu) {

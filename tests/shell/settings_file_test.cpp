@@ -141,6 +141,17 @@ TEST_F(SettingsFileOnDisk, AReadOnlyFolderLeavesTheOldFileIntact) {
     EXPECT_EQ(test::readFile(path), "[Ch]\r\nInstall=12\r\nVideo=3\r\n[Setup]\r\nX=1\r\n");
 }
 
+TEST_F(SettingsFileOnDisk, AReadOnlyFileIsLeftAloneEvenByTheSuperuser) {
+    const std::string before = test::readFile(path);
+    chmod(path.c_str(), 0444);
+    EXPECT_FALSE(writeSettingsValue(path, "Ch", "Win", "8"));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    EXPECT_EQ(test::readFile(path), before);
+    EXPECT_EQ(otherFiles(), 0u) << "no temporary file left behind";
+}
+
 TEST_F(SettingsFileOnDisk, KeepsThePermissionsOfTheFile) {
     chmod(path.c_str(), 0600);
     EXPECT_TRUE(writeSettingsValue(path, "Ch", "Win", "8"));

@@ -85,6 +85,26 @@ TEST(ReadSettings, ReadsEveryKeyAndKeepsOutOfRangeValuesUsable) {
     EXPECT_EQ(readSettings(SettingsFile("[Ch]\nMouseSpeed=-2\n"), 1u << 30).mouseSpeed, 0);
 }
 
+// Values the arithmetic using them could not hold are brought into range as they are read.
+TEST(ReadSettings, KeepsValuesWithinWhatTheirUsersCanHold) {
+    struct Case {
+        const char* line;
+        int32_t Settings::*field;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"Win=0", &Settings::viewSize, 6},          {"Win=-40", &Settings::viewSize, 6},
+        {"Win=33", &Settings::viewSize, 32},        {"Win=2147483647", &Settings::viewSize, 32},
+        {"Win=6", &Settings::viewSize, 6},          {"Win=12", &Settings::viewSize, 12},        {"MaxDemo=2147483647", &Settings::maxDemo, 32767},
+        {"MaxDemo=32768", &Settings::maxDemo, 32767}, {"MaxDemo=7", &Settings::maxDemo, 7},
+        {"MaxLevel=2147483647", &Settings::maxLevel, 32767}, {"MaxLevel=-1", &Settings::maxLevel, 0},
+    };
+    for (const Case& c : cases) {
+        const Settings s = readSettings(SettingsFile(std::string("[Ch]\n") + c.line + "\n"), 1u << 30);
+        EXPECT_EQ(s.*c.field, c.expected) << c.line;
+    }
+}
+
 TEST(GamePaths, RelativeNamesAreLowerCasedUnderAnUntouchedBaseFolder) {
     EXPECT_EQ(baseFolderOf("/Games/CinderHold/Ch"), "/Games/CinderHold/");
     EXPECT_EQ(baseFolderOf("Ch"), ".");
