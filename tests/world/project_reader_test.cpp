@@ -367,7 +367,8 @@ TEST_F(ProjectReaderTest, BadInputIsReportedWithTheFileAndTheLine) {
         {kIni + "[Light]\nLight=GAMEPAL\n" + kSprite,
          "\nDamaged resource GAMEPAL: light tables need 90112 bytes, it has 800"},
         {kIni + kSprite + "A 5 0 1 1 1 100 0 400\n", at + " line 7: Object A: turn rate 400 is not 0..359"},
-        {kIni + kSprite + "W 10 0 1 1 1 12 0 50 1 Gun\n", at + " line 7: Object W: weapon slot 12 is not 0..9"},
+        {kIni + kSprite + "W 10 0 1 1 1 12 0 50 1 Gun\n",
+         at + " line 7: Object W: weapon slot 12 is not 0..9"},
     };
     // Every kind of line break gives the same lines and the same line numbers.
     for (const std::string breakText : {"\n", "\r\n", "\r"}) {
@@ -408,8 +409,8 @@ TEST_F(ProjectReaderTest, ActorHeadingsAreNormalisedAndTurnRatesOutsideACircleRe
         const char* written;
         int16_t heading;
     };
-    const Heading headings[] = {{"32767", 7}, {"0x7FFF", 7},  {"-32768", 352}, {"70000", 144},
-                                {"-1", 359},  {"360", 0},     {"-360", 0},     {"359", 359}, {"0", 0}};
+    const Heading headings[] = {{"32767", 7}, {"0x7FFF", 7}, {"-32768", 352}, {"70000", 144}, {"-1", 359},
+                                {"360", 0},   {"-360", 0},   {"359", 359},    {"0", 0}};
     const std::string at = "\nLevel " + levelFile() + " line 7: Object ";
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.before);
