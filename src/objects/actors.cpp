@@ -9,6 +9,7 @@
 #include "graphics/frame_buffer.h"
 #include "objects/level_objects.h"
 #include "shell/game_state.h"
+#include "shell/messages.h"
 #include "world/services.h"
 
 namespace ch {
@@ -19,6 +20,7 @@ namespace {
 constexpr uint32_t kTickMs = 41;
 constexpr int32_t kActorRadius = 238;
 constexpr int32_t kStateActions = 4;
+constexpr int16_t kLargestTurnRate = 359;
 
 }  // namespace
 
@@ -74,8 +76,18 @@ ActorObject::ActorObject(LevelServices& levelServices, ObjectDefinition& definit
 
 void ActorObject::readTail(std::istream& tail) {
     placement.moveSpeed = readInt32(tail);
-    placement.heading = readInt16(tail);
+    // Every sine and cosine of the heading is a table lookup, so it must be a direction in 0..359; any
+    // whole number of degrees names one.
+    placement.heading = normalizeAngle(readInt16(tail));
     placement.turnRate = readInt16(tail);
+}
+
+std::string ActorObject::tailFault() const {
+    // Unlike a heading, a rate has no wrap that would keep its meaning: 400 is not 40 degrees a tick.
+    if (placement.turnRate < 0 || placement.turnRate > kLargestTurnRate) {
+        return formatMessage("turn rate %d is not 0..%d", {placement.turnRate, kLargestTurnRate});
+    }
+    return {};
 }
 
 PlayerObject::PlayerObject(LevelServices& levelServices, ObjectDefinition& definition)

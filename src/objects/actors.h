@@ -59,8 +59,10 @@ class ActorObject : public GameObject {
     // Radius 238, step 0, command word 0 and the placement's actor mark 3.
     ActorObject(LevelServices& services, ObjectDefinition& definition);
 
-    // Tail: move speed (int32), heading (int16), turn rate (int16).
+    // Tail: move speed (int32), heading (int16, brought into 0..359), turn rate (int16).
     void readTail(std::istream& tail) override;
+    // A turn rate outside 0..359 degrees per tick.
+    std::string tailFault() const override;
     void act(uint32_t& /*word*/, GameObject* /*actor*/) override {}
     // Launches a clone of the projectile with code projectileCode, aimed at the first object of kind
     // targetKind ahead; its damage, or 0 when nothing was launched.

@@ -3,51 +3,57 @@
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
+#include "shell/messages.h"
+#include "world/services.h"
 
 namespace ch {
 
 namespace {
 
 template <typename T>
-std::unique_ptr<GameObject> make(LevelServices& services, ObjectDefinition& definition, std::istream& tail) {
+std::unique_ptr<GameObject> make(LevelServices& services, ObjectDefinition& definition, std::istream& tail,
+                                 std::string_view where) {
     auto object = std::make_unique<T>(services, definition);
     object->readTail(tail);
+    if (const std::string fault = object->tailFault(); !fault.empty()) {
+        raiseError(services.log, "%sObject %c: %s", where, static_cast<char>(object->code), fault);
+    }
     return object;
 }
 
 }  // namespace
 
 std::unique_ptr<GameObject> createObject(LevelServices& services, ObjectDefinition& definition,
-                                         std::istream& tail) {
+                                         std::istream& tail, std::string_view where) {
     // Tail numbers may be written in hexadecimal or octal, so the stream must not force a base.
     tail.unsetf(std::ios_base::basefield);
     switch (static_cast<ObjectKind>(definition.kind)) {
         case ObjectKind::Cell:
-            return make<CellObject>(services, definition, tail);
+            return make<CellObject>(services, definition, tail, where);
         case ObjectKind::Player:
-            return make<PlayerObject>(services, definition, tail);
+            return make<PlayerObject>(services, definition, tail, where);
         case ObjectKind::Wall:
-            return make<WallObject>(services, definition, tail);
+            return make<WallObject>(services, definition, tail, where);
         case ObjectKind::Item:
-            return make<ItemObject>(services, definition, tail);
+            return make<ItemObject>(services, definition, tail, where);
         case ObjectKind::Panel:
-            return make<PanelObject>(services, definition, tail);
+            return make<PanelObject>(services, definition, tail, where);
         case ObjectKind::Actor:
-            return make<ActorObject>(services, definition, tail);
+            return make<ActorObject>(services, definition, tail, where);
         case ObjectKind::Decoration:
-            return make<DecorationObject>(services, definition, tail);
+            return make<DecorationObject>(services, definition, tail, where);
         case ObjectKind::Door:
-            return make<DoorObject>(services, definition, tail);
+            return make<DoorObject>(services, definition, tail, where);
         case ObjectKind::Projectile:
-            return make<ProjectileObject>(services, definition, tail);
+            return make<ProjectileObject>(services, definition, tail, where);
         case ObjectKind::Monster:
-            return make<MonsterObject>(services, definition, tail);
+            return make<MonsterObject>(services, definition, tail, where);
         case ObjectKind::Weapon:
-            return make<WeaponObject>(services, definition, tail);
+            return make<WeaponObject>(services, definition, tail, where);
         case ObjectKind::HazardFloor:
-            return make<HazardFloorObject>(services, definition, tail);
+            return make<HazardFloorObject>(services, definition, tail, where);
         case ObjectKind::Trigger:
-            return make<TriggerObject>(services, definition, tail);
+            return make<TriggerObject>(services, definition, tail, where);
         default:
             return nullptr;
     }

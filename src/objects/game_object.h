@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <istream>
 #include <memory>
+#include <string>
 
 #include "shell/timed_actions.h"
 
@@ -84,6 +85,9 @@ public:
 
     // Reads the rest of the definition line (numbers as a stream extractor with no base set reads them).
     virtual void readTail(std::istream& /*tail*/) {}
+    // Why the tail just read cannot be used (a value the object would index a table with and that has no
+    // meaning outside it); empty when it can. The factory refuses the line with this text.
+    virtual std::string tailFault() const { return {}; }
     virtual void hook() {}
     // Scale times the current image's height, in world units.
     virtual int32_t visualHeight();

@@ -14,8 +14,6 @@ namespace ch {
 
 namespace {
 
-constexpr const char* kBadWeaponSlot = "\nObject %c: weapon slot %d is not 0..9";
-
 // The attribute number that ends the level instead of changing the player.
 constexpr int16_t kLevelExit = 1000;
 constexpr uint32_t kFlowMs = 33;
@@ -52,14 +50,21 @@ WeaponObject::~WeaponObject() {
 
 void WeaponObject::readTail(std::istream& tail) {
     weaponSlot = readInt16(tail);
-    if (weaponSlot < 0 || weaponSlot >= kSlots) {
-        raiseError(services.log, kBadWeaponSlot, static_cast<char>(code), static_cast<int>(weaponSlot));
-    }
     fireFrame = readInt16(tail);
     ItemObject::readTail(tail);
-    services.weapons[static_cast<size_t>(weaponSlot)] = this;
+    // A slot outside the table is refused by tailFault; until then the weapon stays out of the table.
+    if (weaponSlot >= 0 && weaponSlot < kSlots) {
+        services.weapons[static_cast<size_t>(weaponSlot)] = this;
+    }
     drawOffsetX = 0;
     drawOffsetY = 0;
+}
+
+std::string WeaponObject::tailFault() const {
+    if (weaponSlot < 0 || weaponSlot >= kSlots) {
+        return formatMessage("weapon slot %d is not 0..%d", {weaponSlot, kSlots - 1});
+    }
+    return {};
 }
 
 DoorObject::DoorObject(LevelServices& levelServices, ObjectDefinition& definition)

@@ -50,6 +50,8 @@ class WeaponObject : public ItemObject {
     // Tail: weapon slot (int16, 0..9), fire frame (int16), then the item tail. The weapon then enters
     // itself in the weapon table at its slot.
     void readTail(std::istream& tail) override;
+    // A weapon slot outside 0..9.
+    std::string tailFault() const override;
     // The weapon in hand and the aiming mark, drawn over the view on drawing ticks.
     void drawOverlay() override;
 

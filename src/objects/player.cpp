@@ -56,6 +56,12 @@ int16_t narrow(int32_t value) {
     return static_cast<int16_t>(value);
 }
 
+// Any whole number of degrees as the same direction in 0..359.
+int16_t wrapDegrees(int32_t degrees) {
+    const int32_t r = degrees % 360;
+    return narrow(r < 0 ? r + 360 : r);
+}
+
 // Adds amount to value within 0..top; with a negative top the value ends at 0.
 int16_t addClamped(int16_t value, int16_t amount, int16_t top) {
     const int32_t sum = int32_t{value} + amount;
@@ -128,16 +134,11 @@ bool ActorObject::moveByCommand() {
         moveAmount = narrow(moveAmount * 2);
     }
 
+    // The heading stays in 0..359 whatever the turn, since walking looks its sine and cosine up.
     if ((w & Command::TurnLeft) != 0) {
-        placement.heading = narrow(placement.heading + turnAmount);
-        if (placement.heading >= 360) {
-            placement.heading = narrow(placement.heading - 360);
-        }
+        placement.heading = wrapDegrees(int32_t{placement.heading} + turnAmount);
     } else if ((w & Command::TurnRight) != 0) {
-        placement.heading = narrow(placement.heading - turnAmount);
-        if (placement.heading < 0) {
-            placement.heading = narrow(placement.heading + 360);
-        }
+        placement.heading = wrapDegrees(int32_t{placement.heading} - turnAmount);
     } else {
         turnAmount = 0;
     }

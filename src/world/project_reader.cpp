@@ -226,10 +226,13 @@ class ProjectReader {
     // Raises "\nLevel <file> line <n>: <detail>", or without the line for checks of the whole file.
     template <typename... Args>
     [[noreturn]] void fail(std::string_view detail, const Args&... args) {
-        const std::string where = lineNumber_ > 0
-                                      ? formatMessage("\nLevel %s line %d: ", {path_, lineNumber_})
-                                      : formatMessage("\nLevel %s: ", {path_});
-        raiseError(services_.log, "%s%s", where, formatMessage(detail, {FormatArg(args)...}));
+        raiseError(services_.log, "%s%s", where(), formatMessage(detail, {FormatArg(args)...}));
+    }
+
+    // The start of a message about the line being handled.
+    std::string where() const {
+        return lineNumber_ > 0 ? formatMessage("\nLevel %s line %d: ", {path_, lineNumber_})
+                               : formatMessage("\nLevel %s: ", {path_});
     }
 
     void header(std::string_view line) {
@@ -386,7 +389,7 @@ class ProjectReader {
             raiseError(services_.log, messageText(Msg::ObjectAlreadyExists), static_cast<char>(code),
                        static_cast<int>(code));
         }
-        description_.objectTable[code] = createObject(services_, definition_, in);
+        description_.objectTable[code] = createObject(services_, definition_, in, where());
     }
 
     void mapRow(std::string_view line, std::array<uint8_t, kMapBytes>& map, int16_t& rows) {

@@ -1,6 +1,6 @@
 // Feeds arbitrary text as the tail of a definition line to the object factory, for every kind, with a
 // small archive of pictures and flics the tail may name (one of them with direction fields that disagree
-// with its frame count).
+// with its frame count). Actors then turn for a few ticks, which must keep their heading in 0..359.
 #include <unistd.h>
 
 #include <cstddef>
@@ -16,9 +16,11 @@
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/image.h"
+#include "objects/actors.h"
 #include "objects/factory.h"
 #include "objects/game_object.h"
 #include "shell/game_state.h"
+#include "shell/input.h"
 #include "shell/memory.h"
 #include "shell/messages.h"
 #include "shell/timed_actions.h"
@@ -104,6 +106,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 for (int pass = 0; pass < 3; ++pass) {
                     scheduler.runTimedActions();
+                }
+                // Actors turn both ways for a few ticks: their heading must stay a table index.
+                if (auto* actor = dynamic_cast<ch::ActorObject*>(object.get())) {
+                    for (const uint32_t word : {ch::Command::TurnLeft | ch::Command::Forward,
+                                                ch::Command::TurnRight | ch::Command::Back}) {
+                        for (int tick = 0; tick < 8; ++tick) {
+                            actor->commandWord = word;
+                            actor->moveByCommand();
+                            if (actor->placement.heading < 0 || actor->placement.heading >= 360) {
+                                __builtin_trap();
+                            }
+                        }
+                    }
                 }
             }
         } catch (const ch::GameError&) {

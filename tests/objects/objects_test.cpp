@@ -401,6 +401,9 @@ TEST_F(ObjectsTest, DamagedTailsRaise) {
     for (const Case& c : std::vector<Case>{
              {10, "10 0 50 1 Nothing", "\nObject A: weapon slot 10 is not 0..9"},
              {10, "-1 0 50 1 Nothing", "\nObject A: weapon slot -1 is not 0..9"},
+             {1, "0 0 400", "\nObject A: turn rate 400 is not 0..359"},
+             {5, "0 0 -1", "\nObject A: turn rate -1 is not 0..359"},
+             {9, "1 0 360 HIT DIE s d 1 1 a 0 0 0 _ 0 0", "\nObject A: turn rate 360 is not 0..359"},
              {9, "1 0 1 NOPE DIE s d 1 1 a 0 0 0 _ 0 0", "NOPE"},
              {8, "1 0 BLOOD 1 NOPE", "NOPE"},
          }) {

@@ -144,7 +144,8 @@ class PlayerTest : public ::testing::Test, protected test::LevelPieces {
     }
 
     // The maps are given as in the file: the first line is the row with the largest z.
-    void build(const std::vector<std::string>& things, const std::vector<std::string>& floors) {
+    void build(const std::vector<std::string>& things, const std::vector<std::string>& floors,
+               const std::string& objects = kObjects) {
         world.reset();
         const std::string ini = "[Game Ini]\nLevel Width=" + std::to_string(things.front().size()) +
                                 "\nLevel Length=" + std::to_string(things.size()) + "\nCell Side=1024\n";
@@ -156,7 +157,7 @@ class PlayerTest : public ::testing::Test, protected test::LevelPieces {
         for (const std::string& line : floors) {
             maps += line + "\n";
         }
-        test::writeFile(dir.file("level1.lv"), ini + kObjects + maps);
+        test::writeFile(dir.file("level1.lv"), ini + objects + maps);
         world = std::make_unique<World>(services, dir.file("level1.lv"));
         ASSERT_NE(services.player, nullptr);
     }
@@ -254,6 +255,37 @@ TEST_F(PlayerTest, TurningRampsUpAndWrapsAround) {
         EXPECT_EQ(at().heading, c.headings.back());
     }
     EXPECT_EQ(at().z, centre(1)) << "turning alone does not move";
+}
+
+// A heading written far outside 0..359 walks and turns exactly as the same direction written within it.
+TEST_F(PlayerTest, AHeadingOfAnySizeWalksAsTheSameDirectionWithinACircle) {
+    const std::string line = "M 1 16 16 600 0 400 0 10 ";
+    ASSERT_NE(kObjects.find(line), std::string::npos);
+    const auto withHeading = [&](const std::string& heading) {
+        std::string objects = kObjects;
+        objects.replace(objects.find(line), line.size(), "M 1 16 16 600 0 400 " + heading + " 10 ");
+        return objects;
+    };
+    struct Case {
+        const char* written;
+        const char* plain;
+    };
+    for (const Case& c : {Case{"32767", "7"}, Case{"-270", "90"}, Case{"-1", "359"}, Case{"720", "0"}}) {
+        SCOPED_TRACE(c.written);
+        std::vector<Placement> ends;
+        for (const char* heading : {c.written, c.plain}) {
+            build(kCorridor, kOpenFloor, withHeading(heading));
+            ticks(5, Command::Forward | Command::TurnLeft);
+            ticks(8, Command::Back | Command::TurnRight);
+            ends.push_back(at());
+            EXPECT_GE(at().heading, 0);
+            EXPECT_LT(at().heading, 360);
+        }
+        EXPECT_EQ(ends[0].heading, ends[1].heading);
+        EXPECT_EQ(ends[0].x, ends[1].x);
+        EXPECT_EQ(ends[0].z, ends[1].z);
+        EXPECT_TRUE(ends[1].x != centre(2) || ends[1].z != centre(1)) << "the player moved";
+    }
 }
 
 TEST_F(PlayerTest, WalkingBobsEightTicksUpAndEightDown) {

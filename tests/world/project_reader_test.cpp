@@ -14,6 +14,7 @@
 #include "graphics/frame_buffer.h"
 #include "graphics/image.h"
 #include "graphics/shading.h"
+#include "objects/actors.h"
 #include "objects/level_objects.h"
 #include "shell/game_state.h"
 #include "shell/memory.h"
@@ -365,6 +366,9 @@ TEST_F(ProjectReaderTest, BadInputIsReportedWithTheFileAndTheLine) {
          at + " line 6: palette SHORTPAL has 700 bytes, fewer than 768"},
         {kIni + "[Light]\nLight=GAMEPAL\n" + kSprite,
          "\nDamaged resource GAMEPAL: light tables need 90112 bytes, it has 800"},
+        {kIni + kSprite + "A 5 0 1 1 1 100 0 400\n", at + " line 7: Object A: turn rate 400 is not 0..359"},
+        {kIni + kSprite + "W 10 0 1 1 1 12 0 50 1 Gun\n",
+         at + " line 7: Object W: weapon slot 12 is not 0..9"},
     };
     // Every kind of line break gives the same lines and the same line numbers.
     for (const std::string breakText : {"\n", "\r\n", "\r"}) {
@@ -386,6 +390,50 @@ TEST_F(ProjectReaderTest, BadInputIsReportedWithTheFileAndTheLine) {
          kSprite + fullMap);
     EXPECT_EQ(description->tMapRows, 64);
     EXPECT_EQ(description->tMap[64 * 64 - 1], 'A');
+}
+
+// Every actor kind reads a heading and a turn rate. The heading is a direction, so any whole number of
+// degrees is brought into 0..359; a turn rate outside 0..359 means nothing and stops the read at its line.
+TEST_F(ProjectReaderTest, ActorHeadingsAreNormalisedAndTurnRatesOutsideACircleRefused) {
+    struct Kind {
+        char code;
+        std::string before;  // the definition line up to the heading
+        std::string after;   // the rest of the tail after the turn rate
+    };
+    const Kind kinds[] = {
+        {'P', "P 1 0 1 600 0 100 ", " 100 0 100 0 0 0 0 0 0 0 0 STEP HURT 0 0 0"},
+        {'A', "A 5 0 1 1 1 100 ", ""},
+        {'Z', "Z 9 0 1 1 1 100 ", " KSTE2 KSTE2 s d 10 1000 a 0 0 -5 _ 0 0"},  // patrols
+    };
+    struct Heading {
+        const char* written;
+        int16_t heading;
+    };
+    const Heading headings[] = {{"32767", 7}, {"0x7FFF", 7}, {"-32768", 352}, {"70000", 144}, {"-1", 359},
+                                {"360", 0},   {"-360", 0},   {"359", 359},    {"0", 0}};
+    const std::string at = "\nLevel " + levelFile() + " line 7: Object ";
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.before);
+        for (const Heading& h : headings) {
+            SCOPED_TRACE(h.written);
+            read(kIni + kSprite + k.before + h.written + " 10" + k.after + "\n");
+            const auto* actor = dynamic_cast<const ch::ActorObject*>(object(k.code));
+            ASSERT_NE(actor, nullptr);
+            EXPECT_EQ(actor->placement.heading, h.heading);
+            if (const auto* monster = dynamic_cast<const ch::MonsterObject*>(actor)) {
+                EXPECT_EQ(monster->chaseState.patrolHeading, h.heading);
+                EXPECT_EQ(monster->idleState.direction, h.heading);
+            }
+        }
+        for (const char* rate : {"0", "359"}) {
+            read(kIni + kSprite + k.before + "90 " + rate + k.after + "\n");
+            EXPECT_EQ(object(k.code)->placement.turnRate, std::stoi(rate));
+        }
+        for (const char* rate : {"360", "400", "32767", "-1", "-32768"}) {
+            EXPECT_EQ(readError(kIni + kSprite + k.before + "90 " + rate + k.after + "\n"),
+                      at + k.code + ": turn rate " + rate + " is not 0..359");
+        }
+    }
 }
 
 TEST_F(ProjectReaderTest, TheFileNameIsFormedFromTheLevelPath) {
