@@ -90,6 +90,14 @@ Flic* flicFromBytes(BlockAllocator& blocks, const ErrorLog& log, std::span<const
     if (frameCount < 0) {
         raiseDamaged(log, source);
     }
+    // Every frame a viewing angle can reach must be in the table: a flic that announces more directions or
+    // frames than it holds is damaged here, where its name is known, rather than at its first drawing.
+    const int16_t degreesPerDirection = getS16(data);
+    const int16_t framesPerDirection = getS16(data + 2);
+    const int32_t directions = degreesPerDirection == 0 ? 1 : 359 / degreesPerDirection + 1;
+    if (degreesPerDirection < 0 || framesPerDirection < 0 || directions * framesPerDirection > frameCount) {
+        raiseDamaged(log, source);
+    }
     const auto count = static_cast<size_t>(frameCount);
     const size_t tableEnd = Flic::kFileHeaderSize + count * FlicFrame::kFileSize;
     if (tableEnd > size) {
@@ -118,8 +126,8 @@ Flic* flicFromBytes(BlockAllocator& blocks, const ErrorLog& log, std::span<const
 
     auto* block = static_cast<uint8_t*>(blocks.mallocGame(total));
     auto* flic = new (block) Flic;
-    flic->degreesPerDirection = getS16(data);
-    flic->framesPerDirection = getS16(data + 2);
+    flic->degreesPerDirection = degreesPerDirection;
+    flic->framesPerDirection = framesPerDirection;
     flic->frameCount = frameCount;
     flic->unused = getS16(data + 6);
     flic->frames = reinterpret_cast<FlicFrame*>(block + framesAt);

@@ -92,8 +92,13 @@ int32_t loadCheckpoint(Game& game, int16_t& levelNumber, int16_t& sublevel) {
     std::array<uint8_t, SaveRecord::kBytes> bytes{};
     const int64_t got = file.read(bytes.data(), bytes.size());
     file.close();
+    // Something that opens but cannot be read (a folder in the save file's place) is no checkpoint of
+    // level 0: it is reported as the save file it is.
+    if (got < 0) {
+        raiseError(game.errorLog, messageText(Msg::FileOpenError), savePath(game));
+    }
     SaveRecord& record = game.saveRecord;
-    record.fromBytes(bytes.data(), got > 0 ? static_cast<size_t>(got) : 0);
+    record.fromBytes(bytes.data(), static_cast<size_t>(got));
     if (PlayerObject* player = game.level.player) {
         player->importCarryOver(record.carry);
     }

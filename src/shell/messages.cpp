@@ -195,9 +195,19 @@ std::string formatMessage(std::string_view format, std::initializer_list<FormatA
                               arg.real());
                 pad(out, number, layout, true);
                 break;
-            case 'c':
-                pad(out, std::string(1, static_cast<char>(arg.integer())), layout, false);
+            case 'c': {
+                // A character from a damaged file may be a control byte (a map code 0 would cut the text
+                // in a box and put a raw NUL into the log): such a byte is written as \xNN.
+                const auto c = static_cast<unsigned char>(arg.integer());
+                std::string shown(1, static_cast<char>(c));
+                if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c == 0x7F) {
+                    char escaped[5];
+                    std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+                    shown = escaped;
+                }
+                pad(out, shown, layout, false);
                 break;
+            }
             case 's': {
                 std::string_view text = arg.kind() == FormatArg::Kind::Text ? arg.text() : std::string_view{};
                 if (layout.precision >= 0 && text.size() > static_cast<size_t>(layout.precision)) {

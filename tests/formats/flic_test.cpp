@@ -97,10 +97,10 @@ const std::vector<FrameData> kTwoFrames = {
 
 TEST_F(FlicTest, LoadedFlicIsOneBlockWithFixedUpFrames) {
     std::filesystem::create_directory(dir.file("Anim"));
-    ch::test::writeFile(dir.file("Anim/walk.fl"), flicFile(45, 1, 2, kTwoFrames));
+    ch::test::writeFile(dir.file("Anim/walk.fl"), flicFile(180, 1, 2, kTwoFrames));
     Flic* flic = ch::LoadFlicFile(blocks, log, dir.file("Anim/Walk.FLC"));
     EXPECT_EQ(blocks.liveBlocks(), 1);
-    EXPECT_EQ(flic->degreesPerDirection, 45);
+    EXPECT_EQ(flic->degreesPerDirection, 180);
     EXPECT_EQ(flic->framesPerDirection, 1);
     ASSERT_EQ(flic->frameCount, 2);
 
@@ -177,6 +177,10 @@ TEST_F(FlicTest, DamagedFlicFilesAreReportedByPath) {
         {"picture header cut short", good.substr(0, 12 + 20 + 18 + 4 + 10)},
         {"last picture's pixels cut short", good.substr(0, good.size() - 1)},
         {"frame count larger than the pictures", flicFile(0, 1, 3, kTwoFrames)},
+        {"more directions than frames", flicFile(45, 1, 2, kTwoFrames)},
+        {"more frames per direction than frames", flicFile(0, 3, 2, kTwoFrames)},
+        {"negative direction size", flicFile(-45, 1, 2, kTwoFrames)},
+        {"negative frames per direction", flicFile(0, -1, 2, kTwoFrames)},
         {"negative byte count", flicFile(0, 1, 1, {{1, 0, 0, 0, 0, 0, {}, -4}})},
         {"byte count beyond the file", flicFile(0, 1, 1, {{1, 0, 0, 1, 1, 0, {1}, 4000}})},
         {"negative width", flicFile(0, 1, 1, {{1, 0, 0, -1, 1, 0, {1}}})},

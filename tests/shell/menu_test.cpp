@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "shell/level_screen.h"
 #include "shell/little_endian.h"
 #include "sound/music_device.h"
+#include "support/errors.h"
 #include "support/game_harness.h"
 
 namespace ch {
@@ -210,6 +212,29 @@ TEST_F(MenuTest, ARecordedDemoHoldsItsWordsAndPlaysBackToTheTitle) {
     EXPECT_NE(last.heading, start.heading);
 }
 
+// A demo file is outside input: its "+" words widen the view while it plays, but the player's own view
+// size (written back at exit) stays as it was.
+TEST_F(MenuTest, ADemosViewKeysDoNotBecomeThePlayersViewSize) {
+    std::string bytes(65536, '\0');
+    for (size_t i = 0; i < 40; ++i) {
+        putU32(reinterpret_cast<uint8_t*>(bytes.data() + 4 * i), i % 2 == 0 ? Command::ViewLarger : 0u);
+    }
+    putU32(reinterpret_cast<uint8_t*>(bytes.data() + 4 * 40), Command::Restart);
+    test::writeFile(h.dir.file("data/rec1.cmd"), bytes);
+    h.start();
+    const int32_t before = game.settings.viewSize;
+    openTheMenu();
+    choose(3);
+    ASSERT_NE(level(), nullptr);
+    int16_t widest = 0;
+    for (int i = 0; i < 100 && level() != nullptr; ++i) {
+        widest = std::max(widest, game.state.runningViewSize);
+        h.steps(1);
+    }
+    EXPECT_GT(widest, 8) << "the demo's words did widen its view";
+    EXPECT_EQ(game.settings.viewSize, before);
+}
+
 // The run bit counts as the item is chosen, however Shift and Enter overlap, and with Caps Lock on.
 TEST(MenuRunBit, NewGameWithShiftOrCapsLockRecordsADemo) {
     struct Case {
@@ -349,6 +374,15 @@ TEST_F(CheckpointTest, WithoutASaveTheSecondItemDoesNothingAndAShortFileIsReadAs
     EXPECT_EQ(levelNumber, 3);
     EXPECT_EQ(sublevel, 7) << "the file ends before it";
     EXPECT_EQ(game.saveRecord.carry.maxHealth, 123);
+}
+
+TEST_F(CheckpointTest, AFolderInPlaceOfTheSaveFileIsReportedAsTheSaveFile) {
+    h.start();
+    std::filesystem::create_directories(h.dir.file("save/ch.sav"));
+    int16_t levelNumber = 0;
+    int16_t sublevel = 0;
+    EXPECT_EQ(test::raisedText([&] { loadCheckpoint(game, levelNumber, sublevel); }),
+              "\nFile open error " + h.dir.file("save/ch.sav"));
 }
 
 }  // namespace
