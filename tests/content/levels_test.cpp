@@ -176,10 +176,12 @@ TEST_F(ShippedLevels, EveryHurtingHazardTakesHealthEveryTick) {
             PlayerObject& player = *services.player;
             std::vector<bool> tried(256, false);
             for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
-                const auto* hazard = dynamic_cast<const HazardFloorObject*>(world.objectAt(Layer::Floor, index));
+                const auto* hazard =
+                    dynamic_cast<const HazardFloorObject*>(world.objectAt(Layer::Floor, index));
                 const GameObject* thing = world.objectAt(Layer::Thing, index);
-                if (hazard == nullptr || hazard->attribute != Attribute::Health || hazard->amountPerSecond >= 0 ||
-                    tried[hazard->code] || !thing->hasFlag(ObjectFlag::Passable)) {
+                if (hazard == nullptr || hazard->attribute != Attribute::Health ||
+                    hazard->amountPerSecond >= 0 || tried[hazard->code] ||
+                    !thing->hasFlag(ObjectFlag::Passable)) {
                     continue;
                 }
                 tried[hazard->code] = true;
