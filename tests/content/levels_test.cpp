@@ -6,7 +6,9 @@
 
 #include "formats/archive.h"
 #include "graphics/shading.h"
+#include "objects/actors.h"
 #include "objects/items.h"
+#include "shell/input.h"
 #include "support/level_pieces.h"
 #include "world/world.h"
 
@@ -14,6 +16,9 @@ namespace ch {
 namespace {
 
 constexpr int16_t kLevelExit = 1000;
+
+// Every level file the build ships: the played levels and the test run's.
+const char* const kShippedLevels[] = {"level1", "level2", "test"};
 
 // The cells the player can walk to from the start: neighbours whose thing lets the player through and
 // whose floor lies below the eyes, as the game's own climbing rule has it (no low ceiling in the shipped
@@ -53,7 +58,7 @@ std::vector<bool> reachableCells(const World& world) {
 // The shipped levels, as the build wrote them beside the game, build into a world with both data variants.
 class ShippedLevels : public ::testing::Test, protected test::LevelPieces {
   protected:
-    void buildBoth(const std::string& level, const std::function<void(const World&)>& check) {
+    void buildBoth(const std::string& level, const std::function<void(World&)>& check) {
         const std::string data = std::string(CH_BUILT_DATA_DIR) + "/";
         for (const int quality : {0, 1}) {
             SCOPED_TRACE(level + " quality " + std::to_string(quality));
@@ -63,7 +68,7 @@ class ShippedLevels : public ::testing::Test, protected test::LevelPieces {
             services.archive = &archive;
             services.shading = &shading;
             {
-                const World world(services, data + level + suffix + ".lv");
+                World world(services, data + level + suffix + ".lv");
                 check(world);
             }
             archive.ReleaseAll();
@@ -127,6 +132,87 @@ TEST_F(ShippedLevels, EveryPlayedLevelHasOneExitAndEveryItemCanBeReached) {
             EXPECT_GE(items, 4) << "flasks to find besides the exit";
         });
     }
+}
+
+// A door or panel makes one plate across its cell only when walls stand on two opposite sides of it; in the
+// open it becomes two crossed plates.
+TEST_F(ShippedLevels, EveryDoorAndPanelStandsBetweenTwoWalls) {
+    int doorsAndPanels = 0;
+    for (const std::string level : kShippedLevels) {
+        buildBoth(level, [&doorsAndPanels](const World& world) {
+            const auto isWall = [&world](int32_t column, int32_t row) {
+                if (column < 0 || row < 0 || column >= world.levelWidth || row >= world.levelLength) {
+                    return false;
+                }
+                const GameObject* thing = world.objectAt(Layer::Thing, world.cellIndex(column, row));
+                return thing != nullptr && thing->objectKind() == ObjectKind::Wall;
+            };
+            for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+                const GameObject* thing = world.objectAt(Layer::Thing, index);
+                if (thing == nullptr ||
+                    (thing->objectKind() != ObjectKind::Door && thing->objectKind() != ObjectKind::Panel)) {
+                    continue;
+                }
+                ++doorsAndPanels;
+                const int32_t c = index % world.levelWidth;
+                const int32_t r = index / world.levelWidth;
+                EXPECT_TRUE((isWall(c, r - 1) && isWall(c, r + 1)) || (isWall(c - 1, r) && isWall(c + 1, r)))
+                    << "'" << static_cast<char>(thing->code) << "' at column " << c << ", row "
+                    << world.levelLength - 1 - r << " of the map";
+            }
+        });
+    }
+    EXPECT_GT(doorsAndPanels, 0);
+}
+
+// Wading takes a hazard's amount a fraction at a time, truncated toward zero, so a small amount takes
+// nothing. The player is set down in each hurting pool, left to sink in, and must lose health on the next
+// tick.
+TEST_F(ShippedLevels, EveryHurtingHazardTakesHealthEveryTick) {
+    int pools = 0;
+    for (const std::string level : kShippedLevels) {
+        buildBoth(level, [this, &pools](World& world) {
+            ASSERT_NE(services.player, nullptr);
+            PlayerObject& player = *services.player;
+            std::vector<bool> tried(256, false);
+            for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+                const auto* hazard =
+                    dynamic_cast<const HazardFloorObject*>(world.objectAt(Layer::Floor, index));
+                const GameObject* thing = world.objectAt(Layer::Thing, index);
+                if (hazard == nullptr || hazard->attribute != Attribute::Health ||
+                    hazard->amountPerSecond >= 0 || tried[hazard->code] ||
+                    !thing->hasFlag(ObjectFlag::Passable)) {
+                    continue;
+                }
+                tried[hazard->code] = true;
+                ++pools;
+                SCOPED_TRACE(std::string("pool '") + static_cast<char>(hazard->code) + "'");
+                world.actorLayer[static_cast<size_t>(
+                    world.cellIndexAt(player.placement.x, player.placement.z))] = kSpaceCode;
+                player.placement.x = index % world.levelWidth * world.cellSide + world.cellSide / 2;
+                player.placement.z = index / world.levelWidth * world.cellSide + world.cellSide / 2;
+                world.actorLayer[static_cast<size_t>(index)] = player.ownCode;
+                // A move by nothing on every tick lets the eyes settle onto the pool's floor and sink.
+                player.moveRamp = 0;
+                player.lastMovingCommand = Command::Forward;
+                player.give(Attribute::MaxHealth, 100);
+                const auto tick = [&] {
+                    uint32_t word = 0;
+                    player.act(word, nullptr);
+                    scheduler.runTimedActions();
+                };
+                for (int i = 0; i < 10; ++i) {
+                    tick();
+                }
+                EXPECT_EQ(-player.placement.y - player.height / 4, hazard->height) << "wading";
+                const int16_t before = player.attributes[Attribute::Health];
+                EXPECT_GT(before, 0);
+                tick();
+                EXPECT_LT(player.attributes[Attribute::Health], before);
+            }
+        });
+    }
+    EXPECT_GT(pools, 0);
 }
 
 TEST_F(ShippedLevels, TheTestLevelBuilds) {
