@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "shell/keys.h"
 
@@ -69,11 +73,33 @@ void Platform::setMouseCapture(bool captured) {
     }
 }
 
-bool Platform::acquireSingleInstance(const std::string& lockPath) {
+std::string Platform::userRuntimeFolder() {
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    struct stat info {};
+    if (folder == nullptr || folder[0] != '/' || stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return {};
+    }
+    return folder;
+}
+
+std::string Platform::instanceLockPath() {
+    std::string folder = userRuntimeFolder();
+    if (folder.empty()) {
+        return "/tmp/cinderhold-" + std::to_string(getuid()) + ".lock";
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+    }
+    return folder + "cinderhold.lock";
+}
+
+bool Platform::acquireSingleInstance() {
     if (instanceLockFd_ >= 0) {
         return true;
     }
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: in a shared folder such as /tmp the name could point anywhere.
+    const std::string lockPath = instanceLockPath();
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         // Without a lock file (a read-only folder) there is nothing to coordinate on; let this copy run.
         return true;

@@ -96,9 +96,15 @@ public:
     virtual void messageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon,
                             bool ownedByWindow) = 0;
 
-    // Takes the advisory lock that makes this the only running copy; false when another copy holds it.
-    // The lock is held until the platform is destroyed.
-    bool acquireSingleInstance(const std::string& lockPath);
+    // Takes the advisory lock that makes this the only running copy of the user's game, wherever it was
+    // started from; false when another copy holds it. The lock is held until the platform is destroyed.
+    bool acquireSingleInstance();
+    // The lock file: "cinderhold.lock" in the user's runtime folder, or a per-user name in /tmp when the
+    // session has no runtime folder.
+    std::string instanceLockPath();
+    // The user's private folder for files that live as long as the login (XDG_RUNTIME_DIR); "" when there
+    // is none.
+    virtual std::string userRuntimeFolder();
 
     // The game window: creating it registers handler as the receiver of dispatched messages and hands
     // it the create message at once; destroying it hands over the destroy message at once. The window

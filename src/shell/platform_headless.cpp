@@ -7,6 +7,14 @@
 
 namespace ch {
 
+std::string HeadlessPlatform::userRuntimeFolder() {
+    if (runtimeFolder_) {
+        return *runtimeFolder_;
+    }
+    const size_t slash = executablePath_.find_last_of('/');
+    return slash == std::string::npos ? "." : executablePath_.substr(0, slash + 1);
+}
+
 HeadlessPlatform::HeadlessPlatform(std::string executablePath, uint64_t physicalMemory)
     : executablePath_(std::move(executablePath)), physicalMemory_(physicalMemory) {}
 

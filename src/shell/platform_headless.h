@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ public:
     void refuseWindows(bool refuse) { refuseWindows_ = refuse; }
     const std::string& windowTitle() const { return windowTitle_; }
     std::string executablePath() override { return executablePath_; }
+    // The program's own folder unless a test chose one, so that games of different tests never share a
+    // lock.
+    std::string userRuntimeFolder() override;
+    void setUserRuntimeFolder(std::string folder) { runtimeFolder_ = std::move(folder); }
 
     // Script: the event takes effect once the virtual clock has reached atMs.
     void schedule(uint32_t atMs, const InputEvent& event);
@@ -73,6 +78,7 @@ private:
     void apply(const InputEvent& event);
 
     std::string executablePath_;
+    std::optional<std::string> runtimeFolder_;
     uint64_t physicalMemory_;
     uint32_t now_ = 0;
     uint32_t clockStep_ = 1;

@@ -95,7 +95,6 @@ Paths Paths::build(const std::string& baseFolder, std::string_view dataFileName)
     p.errorLog = gamePath(baseFolder, "\\ERROR\\ERROR.TXT");
     p.savePrefix = gamePath(baseFolder, "\\SAVE\\CH");
     p.archive = gamePath(baseFolder, "DATA\\" + std::string(dataFileName));
-    p.instanceLock = gamePath(baseFolder, "ch.lock");
     return p;
 }
 

@@ -81,7 +81,6 @@ struct Paths {
     std::string errorLog;
     std::string savePrefix;
     std::string archive;
-    std::string instanceLock;
 
     static Paths build(const std::string& baseFolder, std::string_view dataFileName);
 };

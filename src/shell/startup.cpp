@@ -18,7 +18,7 @@ int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<Game
     game.settings.height = 240;
 
     // Only one copy of the game runs at a time; the second one leaves without a word.
-    if (!platform.acquireSingleInstance(game.paths.instanceLock)) {
+    if (!platform.acquireSingleInstance()) {
         return 0;
     }
 

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "shell/keys.h"
 #include "shell/platform_headless.h"
+#include "support/temp_dir.h"
 
 namespace ch {
 namespace {
@@ -16,6 +22,47 @@ public:
         return 7;
     }
 };
+
+// Sets XDG_RUNTIME_DIR for one test and puts the old value back.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const char* value) {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
+            old_ = old;
+        }
+        value != nullptr ? setenv("XDG_RUNTIME_DIR", value, 1) : unsetenv("XDG_RUNTIME_DIR");
+    }
+    ~RuntimeFolder() { old_ ? setenv("XDG_RUNTIME_DIR", old_->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR"); }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(SingleInstance, CopiesStartedFromDifferentFoldersShareTheUsersLock) {
+    test::TempDir runtime;
+    HeadlessPlatform first("/games/one/Ch");
+    HeadlessPlatform second("/elsewhere/two/Ch");
+    first.setUserRuntimeFolder(runtime.path());
+    second.setUserRuntimeFolder(runtime.path());
+    EXPECT_EQ(first.instanceLockPath(), runtime.file("cinderhold.lock"));
+    ASSERT_TRUE(first.acquireSingleInstance());
+    EXPECT_FALSE(second.acquireSingleInstance());
+}
+
+TEST(SingleInstance, TheRuntimeFolderIsTheSessionsOrElseTmp) {
+    test::TempDir runtime;
+    HeadlessPlatform platform("/games/one/Ch");
+    {
+        const RuntimeFolder session(runtime.path().c_str());
+        EXPECT_EQ(platform.Platform::userRuntimeFolder(), runtime.path());
+    }
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/folder", "/no/such/folder"}) {
+        const RuntimeFolder session(value);
+        EXPECT_EQ(platform.Platform::userRuntimeFolder(), "") << (value ? value : "unset");
+    }
+    platform.setUserRuntimeFolder("");
+    EXPECT_EQ(platform.instanceLockPath(), "/tmp/cinderhold-" + std::to_string(getuid()) + ".lock");
+}
 
 TEST(HeadlessClock, MovesOnlyWhenReadOrWaitedOn) {
     HeadlessPlatform platform("/x/Ch");

@@ -109,7 +109,7 @@ TEST_F(StartupTest, AWindowThatCannotBeMadeEndsTheRunQuietly) {
 TEST_F(StartupTest, ASecondCopyEndsAtOnceWithoutAWord) {
     test::writeFile(base + "data/ch.ini", "[Ch]\nInstall=12\n");
     HeadlessPlatform first(base + "Ch");
-    ASSERT_TRUE(first.acquireSingleInstance(base + "ch.lock"));
+    ASSERT_TRUE(first.acquireSingleInstance());
     EXPECT_EQ(run(), 0);
     EXPECT_TRUE(platform.messageBoxes().empty());
     EXPECT_FALSE(std::filesystem::exists(base + "bmp")) << "the second copy must not go on with the start";
