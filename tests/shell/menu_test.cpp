@@ -13,6 +13,7 @@
 #include "shell/keys.h"
 #include "shell/level_screen.h"
 #include "shell/little_endian.h"
+#include "shell/startup.h"
 #include "sound/music_device.h"
 #include "support/errors.h"
 #include "support/game_harness.h"
@@ -374,6 +375,31 @@ TEST_F(CheckpointTest, WithoutASaveTheSecondItemDoesNothingAndAShortFileIsReadAs
     EXPECT_EQ(levelNumber, 3);
     EXPECT_EQ(sublevel, 7) << "the file ends before it";
     EXPECT_EQ(game.saveRecord.carry.maxHealth, 123);
+}
+
+// The checkpoint cannot be written: the error ends the game from inside the level screen's step, and the
+// application is torn down with that screen still current.
+TEST_F(CheckpointTest, ACheckpointThatCannotBeWrittenEndsTheGameCleanly) {
+    std::filesystem::create_directories(h.dir.file("save/ch.sav"));
+    h.start();
+    openTheMenu();
+    choose(1);
+    h.steps(2);
+    ASSERT_TRUE(h.stepUntil([&] { return game.state.phase == 6; }, 20));
+    player().give(1000, 1);
+    ASSERT_TRUE(h.stepUntil([&] { return game.prompt.open; }, 5));
+    const int code = runUnderErrorHandler(game, [&] {
+        h.press(Key::Enter);
+        h.steps(4);
+        return 1;
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(h.platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(h.platform.messageBoxes()[0].text, "\nFile open error " + h.dir.file("save/ch.sav"));
+    ASSERT_NE(level(), nullptr);
+    h.app.reset();
+    EXPECT_EQ(game.world, nullptr) << "the level was ended on the way out";
+    EXPECT_FALSE(h.platform.hasWindow());
 }
 
 TEST_F(CheckpointTest, AFolderInPlaceOfTheSaveFileIsReportedAsTheSaveFile) {
