@@ -67,6 +67,15 @@ if cmp -s "$work/play/bmp/ch-0.bmp" "$work/play/bmp/ch-1.bmp"; then
 fi
 [ ! -s "$work/play/error/error.txt" ] || { echo "unexpected error log:" >&2; cat "$work/play/error/error.txt" >&2; exit 1; }
 
+# An error while a screen shows (the small test archive has no menu picture, so Enter at the title
+# fails inside the title screen's step): the box, two log entries, and a clean exit with code 0.
+mkdir -p "$work/menu"
+cp "$game" "$work/menu/Ch"
+"$make_data" "$work/menu"
+run_in_x "$work/menu" Return "box:Exception !"
+grep -q "MENU_SP" "$work/menu/error/error.txt" || { echo "no menu error logged" >&2; exit 1; }
+[ "$(grep -c "MENU_SP" "$work/menu/error/error.txt")" -eq 2 ] || { echo "menu error not logged twice" >&2; exit 1; }
+
 # No archive: the error box (closed with Enter) and two log entries.
 mkdir -p "$work/bad"
 cp "$game" "$work/bad/Ch"
