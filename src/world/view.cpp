@@ -561,8 +561,9 @@ void View::finishView(World& world, int32_t skip, PolygonSink& sink) {
     if (cameraLive_ && world.mapMode == 0 && skip == 0) {
         if (camera_.canvas != nullptr) {
             const ViewRect& r = camera_.viewRect;
-            // One row more than the view, for the bottom row that the rasteriser's rounding can reach.
-            camera_.canvas->SetClip(r.xmin, r.ymin, r.xmax, r.ymax + 1);
+            // The rasteriser draws up to and including the clip's last row and column. A clip one row
+            // below the view would not fit a full-size view, whose last row the canvas clip cannot pass.
+            camera_.canvas->SetClip(r.xmin, r.ymin, r.xmax, r.ymax);
             camera_.canvas->foreground = 0;
         }
         if (root_ != 0) {
