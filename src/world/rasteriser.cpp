@@ -526,16 +526,24 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
         // The column ends are widened by a row each way to close gaps between neighbouring faces.
         int32_t first = (upper.y >> 16) - (Shaded ? 0 : 1);
         int32_t end = (lower.y >> 16) + (Shaded ? 0 : 1);
-        if (end >= b.top && first <= b.bottom && first < end) {
-            int32_t v = upper.v;
-            const int32_t vStep = sub32(lower.v, upper.v) / (end - first);
-            // The row below the bottom edge's row too, with the texture's bottom row; without it a ceiling
-            // or floor meeting the bottom edge left a row of cracks where its rounding fell short of it.
+        int32_t v = upper.v;
+        int32_t vStep = 0;
+        if (first < end) {
+            vStep = sub32(lower.v, upper.v) / (end - first);
             if (!Shaded) {
-                ++end;
+                // A floor or ceiling meets a wall's edge within a pixel of where the wall puts it, which on
+                // a steep edge is several rows of the column. The column therefore reaches every row its
+                // edges cross before the next column, and a row below the bottom edge's; the texture runs
+                // on at the same rate beyond the edges.
+                const int32_t top = (std::min(upper.y, add32(upper.y, upper.yStep)) >> 16) - 1;
+                v = add32(v, mul32(vStep, top - first));
+                first = top;
+                end = (std::max(lower.y, add32(lower.y, lower.yStep)) >> 16) + 2;
             }
             // end is exclusive and the clip's bottom row is drawn.
             end = std::min(end, b.bottom + 1);
+        }
+        if (first < end && end > b.top && first <= b.bottom) {
             if (first < b.top) {
                 // Keep the texture aligned with the part of the column above the clip.
                 v = add32(v, mul32(vStep, b.top - first));
