@@ -53,6 +53,12 @@ int64_t div64(int64_t a, int64_t b) {
     return a / b;
 }
 
+// Division rounding down, for a positive divisor.
+int64_t floorDiv(int64_t a, int64_t b) {
+    const int64_t q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
 // The channel masks of litPixel and the halving mask of blending for one pixel format.
 struct ChannelMasks {
     uint32_t outer;  // red and blue (with the spare top bit in 5-5-5)
@@ -163,7 +169,9 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
 }
 
 // Floor spans of a square texture of Side texels. At full light u and v keep 8 fractional bits and wrap
-// within the texture; otherwise each texel is lit, and the mask only guards the texture's bounds.
+// within the texture; otherwise each texel is lit, and the mask only guards the texture's bounds. Both end
+// columns are drawn at every light: the end column is where the span meets a wall, the next cell's span or
+// the clip, and left to those it showed as a one-pixel crack wherever their rounding fell short of it.
 template <uint32_t Side>
 void spanFullLight(uint16_t* row, int32_t left, int32_t right, int32_t u, int32_t v, int32_t du, int32_t dv,
                    const uint16_t* pixels) {
@@ -183,7 +191,7 @@ void spanLit(uint16_t* row, int32_t left, int32_t right, int32_t u, int32_t v, i
              const uint16_t* pixels, uint32_t level, const ChannelMasks& m) {
     auto uu = static_cast<uint32_t>(u);
     auto vv = static_cast<uint32_t>(v);
-    for (int32_t x = left; x < right; ++x) {
+    for (int32_t x = left; x <= right; ++x) {
         row[x] = lightTexel(pixels[((vv >> 16) & (Side - 1)) * Side + ((uu >> 16) & (Side - 1))], level, m);
         uu += static_cast<uint32_t>(du);
         vv += static_cast<uint32_t>(dv);
@@ -458,7 +466,9 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
     if (b.right < b.left || b.bottom < b.top) {
         return;
     }
-    if (!Shaded && (maxX < b.left || minX > b.right || maxY < b.top || minY > b.bottom)) {
+    // A wall's columns reach a row beyond its outline at the top and the bottom, so an outline just off
+    // the clip still has a row to draw.
+    if (!Shaded && (maxX < b.left || minX > b.right || maxY + 1 < b.top || minY - 1 > b.bottom)) {
         return;
     }
     maxX = std::min(maxX, b.right);
@@ -516,10 +526,24 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
         // The column ends are widened by a row each way to close gaps between neighbouring faces.
         int32_t first = (upper.y >> 16) - (Shaded ? 0 : 1);
         int32_t end = (lower.y >> 16) + (Shaded ? 0 : 1);
-        if (end >= b.top && first <= b.bottom && first < end) {
-            int32_t v = upper.v;
-            const int32_t vStep = sub32(lower.v, upper.v) / (end - first);
-            end = std::min(end, b.bottom);
+        int32_t v = upper.v;
+        int32_t vStep = 0;
+        if (first < end) {
+            vStep = sub32(lower.v, upper.v) / (end - first);
+            if (!Shaded) {
+                // A floor or ceiling meets a wall's edge within a pixel of where the wall puts it, which on
+                // a steep edge is several rows of the column. The column therefore reaches every row its
+                // edges cross before the next column, and a row below the bottom edge's; the texture runs
+                // on at the same rate beyond the edges.
+                const int32_t top = (std::min(upper.y, add32(upper.y, upper.yStep)) >> 16) - 1;
+                v = add32(v, mul32(vStep, top - first));
+                first = top;
+                end = (std::max(lower.y, add32(lower.y, lower.yStep)) >> 16) + 2;
+            }
+            // end is exclusive and the clip's bottom row is drawn.
+            end = std::min(end, b.bottom + 1);
+        }
+        if (first < end && end > b.top && first <= b.bottom) {
             if (first < b.top) {
                 // Keep the texture aligned with the part of the column above the clip.
                 v = add32(v, mul32(vStep, b.top - first));
@@ -653,8 +677,10 @@ void Rasteriser::DrawFlatQuad(const PolyQuad& quad, Image& image) {
     f.cx = camera_->cx;
     f.cy = camera_->cy;
     f.focal = camera_->focal;
-    const int64_t focalShift = camera_->focal >> 15;
-    f.f = static_cast<int64_t>(q[0].y) * focalShift;
+    // The plane's height times the focal factor, shifted after the product: the walls project with the
+    // whole focal factor, and its fraction, dropped first, put floors half a row away from the walls'
+    // edges at 1024 x 768.
+    f.f = mul64(q[0].y, camera_->focal) >> 15;
     f.nearest = nearest;
     f.farthest = farthest;
     const int32_t w = image.width;
@@ -673,19 +699,20 @@ void Rasteriser::DrawFlatQuad(const PolyQuad& quad, Image& image) {
         if (d == 0) {
             return;  // the quad has no area
         }
-        f.a1 = div64(mul64(mul64(sub64(0, dx3), h), focalShift), d);
+        f.a1 = div64(mul64(sub64(0, dx3), f.f), d);
         f.a2 = div64(mul64(dz3, h), d);
         f.a3 = div64(sub64(mul64(dx3, z0), mul64(dz3, x0)), d);
-        f.b1 = div64(mul64(mul64(dx1, h), focalShift), d);
+        f.b1 = div64(mul64(dx1, f.f), d);
         f.b2 = div64(mul64(sub64(0, dz1), h), d);
         f.b3 = div64(sub64(mul64(dz1, x0), mul64(dx1, z0)), d);
     }
 
-    // A ceiling is drawn upwards from the centre row, a floor downwards.
-    int32_t edgeRow = f.bounds.bottom;
+    // A ceiling is drawn upwards from the centre row, a floor downwards. The edges stop one row short of
+    // the depth they are cut at, so the cut is taken one row beyond the clip to reach its last row.
+    int32_t edgeRow = f.bounds.bottom + 1;
     if (f.f < 0) {
         f.rowStep = -1;
-        edgeRow = f.bounds.top;
+        edgeRow = f.bounds.top - 1;
     }
     const int64_t toEdge = static_cast<int64_t>(edgeRow) - f.cy;
     if (toEdge == 0) {
@@ -714,13 +741,13 @@ void Rasteriser::DrawFlatQuad(const PolyQuad& quad, Image& image) {
         light = add64(light, s);
     }
 
-    // Keep the rows on the canvas.
+    // Keep the rows on the canvas, its first and last row included.
     if (f.rowStep > 0) {
-        if (firstRow + n >= canvas_.height) {
-            n = static_cast<int32_t>(std::max<int64_t>(canvas_.height - firstRow - 1, 0));
+        if (firstRow + n > canvas_.height) {
+            n = static_cast<int32_t>(std::max<int64_t>(canvas_.height - firstRow, 0));
         }
-    } else if (firstRow - n < 0) {
-        n = static_cast<int32_t>(std::clamp<int64_t>(firstRow, 0, n));
+    } else if (firstRow - n < -1) {
+        n = static_cast<int32_t>(std::clamp<int64_t>(firstRow + 1, 0, n));
     }
     for (int32_t k = 0; k < n; ++k) {
         const int64_t y = firstRow + static_cast<int64_t>(k) * f.rowStep;
@@ -753,8 +780,10 @@ int32_t Rasteriser::walkFloorEdge(const PolyVertex* quad, const FloorSetup& floo
             x2 = add64(x2, div64(mul64(g - z2, sub64(x1, x2)), z1 - z2));
             z2 = g;
         }
-        const int64_t r1 = floor.f / z1;
-        const int64_t r2 = floor.f / z2;
+        // Rows rounded down, as the walls round theirs; rounded toward zero, a ceiling's rows sat up to a
+        // row nearer the centre than the bottom edges of the steps and walls above it.
+        const int64_t r1 = floorDiv(floor.f, z1);
+        const int64_t r2 = floorDiv(floor.f, z2);
         const int64_t n = r2 > r1 ? r2 - r1 : r1 - r2;
         if (n == 0) {
             continue;

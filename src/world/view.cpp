@@ -222,7 +222,7 @@ void View::findVisibleCells(int32_t viewerX, int32_t viewerZ) {
     traceGrid_.fill(kUnseen);
     const CellPos viewerCell{std::clamp(viewerX / side, 0, std::max(areaColumns_ - 1, 0)),
                              std::clamp(viewerZ / side, 0, std::max(areaRows_ - 1, 0))};
-    if (maxLenTrace_ < kGridSide) {
+    const auto markBlockAroundViewer = [&] {
         for (int32_t r = viewerCell.row - 1; r <= viewerCell.row + 1; ++r) {
             for (int32_t c = viewerCell.column - 1; c <= viewerCell.column + 1; ++c) {
                 if (inArea(c, r) && grid(c, r) == kUnseen) {
@@ -230,6 +230,9 @@ void View::findVisibleCells(int32_t viewerX, int32_t viewerZ) {
                 }
             }
         }
+    };
+    if (maxLenTrace_ < kGridSide) {
+        markBlockAroundViewer();
     }
     // The fan spans 150 degrees around the view direction, whose trace angle is -heading.
     int32_t angle = wrapDegrees(285 - camera_.angle);
@@ -243,6 +246,9 @@ void View::findVisibleCells(int32_t viewerX, int32_t viewerZ) {
         previous = end;
         angle = angle + 1 > 359 ? 0 : angle + 1;
     }
+    // A ray steps a whole cell at a time, so it can pass a neighbour of the viewer's cell whose corner
+    // reaches into the view beside the camera; its floor was then missing from the bottom of the screen.
+    markBlockAroundViewer();
 }
 
 // ---- The frame ----
@@ -561,8 +567,9 @@ void View::finishView(World& world, int32_t skip, PolygonSink& sink) {
     if (cameraLive_ && world.mapMode == 0 && skip == 0) {
         if (camera_.canvas != nullptr) {
             const ViewRect& r = camera_.viewRect;
-            // One row more than the view, for the bottom row that the rasteriser's rounding can reach.
-            camera_.canvas->SetClip(r.xmin, r.ymin, r.xmax, r.ymax + 1);
+            // The rasteriser draws up to and including the clip's last row and column. A clip one row
+            // below the view would not fit a full-size view, whose last row the canvas clip cannot pass.
+            camera_.canvas->SetClip(r.xmin, r.ymin, r.xmax, r.ymax);
             camera_.canvas->foreground = 0;
         }
         if (root_ != 0) {

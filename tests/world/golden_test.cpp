@@ -41,16 +41,30 @@ struct Viewpoint {
 };
 
 // The hall with the dais steps and the pillars; the low passage; the test level's grating; looking up with
-// the horizon shifted; a brazier standing down the hall.
+// the horizon shifted; a brazier standing down the hall; walls, steps and a lower ceiling meeting floors
+// and ceilings at a slant; looking down at the floor right beside the camera, whose cells reach into the
+// view from beside and behind it.
 constexpr Viewpoint kViewpoints[] = {
     {"hall", "level1", 11776, 12800, 0, 0},
     {"passage", "level1", 7680, 11264, 180, 0},
     {"grating", "test", 3584, 9728, 270, 0},
     {"lookup", "level1", 11776, 12800, 0, 60},
     {"brazier", "level1", 11776, 12800, 300, 0},
+    {"slant", "level1", 6912, 3584, 135, 0},
+    {"steps", "level1", 3584, 3584, 90, 60},
+    {"down", "level1", 12030, 13300, 133, -66},
 };
 
-content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, PixelFormat format) {
+// Pure magenta with the low green bit set, in both pixel layouts: no picture of the game holds it, so a
+// pixel still holding it after a frame is one the view never wrote.
+uint16_t sentinelFor(PixelFormat format) {
+    return format == PixelFormat::Rgb565 ? uint16_t{0xF83F} : uint16_t{0x7C1F | 0x0020};
+}
+
+// Draws the viewpoint into a canvas first painted with background; unwritten, when given, receives the
+// number of pixels still holding it afterwards.
+content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, PixelFormat format,
+                           uint16_t background = 0, int32_t* unwritten = nullptr) {
     test::LevelPieces pieces;
     BufferDisplay display(pieces.frame, format, 0);
     uint16_t* base = display.SetVideoMode(width, height, 16);
@@ -62,6 +76,9 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
     pieces.services.shading = &shading;
     ScrollCache scroll(pieces.blocks);
     content::Picture picture(width, height);
+    canvas.SetClip(0, 0, width, height);
+    canvas.foreground = background;
+    canvas.FillRect(0, 0, width - 1, height - 1);
     {
         World world(pieces.services, data + v.level + "-1.lv");
         Rasteriser rasteriser(canvas, pieces.services, scroll);
@@ -79,8 +96,14 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
         view.renderView(world, p, setup, v.pitch);
         rasteriser.setCamera(view.camera());
         view.finishView(world, 0, rasteriser);
+        if (unwritten != nullptr) {
+            *unwritten = 0;
+        }
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
+                if (unwritten != nullptr && pieces.frame.rows[static_cast<size_t>(y)][x] == background) {
+                    ++*unwritten;
+                }
                 // Widening 5 and 6 bits to 8 loses nothing, so the comparison stays exact.
                 const uint16_t pixel = pieces.frame.rows[static_cast<size_t>(y)][x];
                 picture.at(x, y) = format == PixelFormat::Rgb565 ? content::unpackPixel(pixel)
@@ -118,6 +141,26 @@ TEST(GoldenFrames, TheShippedLevelsLookAsTheyDid) {
                     differing += frame.pixels()[i] != golden.pixels()[i] ? 1 : 0;
                 }
                 EXPECT_EQ(differing, 0u);
+            }
+        }
+    }
+}
+
+// Every viewpoint looks at walls, floors and ceilings in every direction, so the view must write every
+// pixel of its rectangle (here the whole canvas): its edge rows and columns, the seams where floors and
+// ceilings meet walls and steps, and the floor beside the camera.
+TEST(GoldenFrames, TheViewWritesEveryPixelAtEveryVideoMode) {
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{320, 200}, {320, 240}, {640, 480}, {1024, 768}};
+    for (const Viewpoint& v : kViewpoints) {
+        for (const auto& size : sizes) {
+            for (const PixelFormat format : {PixelFormat::Rgb555, PixelFormat::Rgb565}) {
+                SCOPED_TRACE(std::string(v.name) + " " + std::to_string(size.width) + "x" +
+                             std::to_string(size.height) + (format == PixelFormat::Rgb565 ? " 565" : " 555"));
+                int32_t unwritten = -1;
+                drawFrame(v, size.width, size.height, format, sentinelFor(format), &unwritten);
+                EXPECT_EQ(unwritten, 0);
             }
         }
     }

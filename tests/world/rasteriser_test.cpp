@@ -168,15 +168,15 @@ TEST_F(RasteriserTest, SquareWallTextureIsReadByColumnAndRepeatsVertically) {
     Image* wall = picture(64, 64, 0, [](int32_t i) { return static_cast<uint16_t>(i + 1); });
     const TexQuad texture{{{0, 0}, {63, 0}, {63, 128}, {0, 128}}};
     raster->DrawTexturedQuad(box(0, 1, 63, 127, 100), &texture, *wall);
-    // Rows 0..127 (the column is widened by one row each way), one texel per row.
+    // Rows 0..128 (the column is widened by one row each way), one texel per row, the texture repeating.
     for (int32_t x = 0; x < 64; ++x) {
-        for (int32_t y = 0; y < 128; ++y) {
+        for (int32_t y = 0; y <= 128; ++y) {
             ASSERT_EQ(at(x, y), x * 64 + (y & 63) + 1) << x << "," << y;
         }
-        EXPECT_EQ(at(x, 128), kBackground);
+        EXPECT_EQ(at(x, 129), kBackground);
         EXPECT_EQ(raster->depthAt(x, 0), 100);
         EXPECT_EQ(raster->depthAt(x, 127), 100);
-        EXPECT_EQ(raster->depthAt(x, 128), 0xFFFF);
+        EXPECT_EQ(raster->depthAt(x, 130), 0xFFFF);
     }
 }
 
@@ -228,10 +228,11 @@ TEST_F(RasteriserTest, BeyondTheLastLightStepSpritesVanishAndWallsGoBlack) {
 
     Image* wall = solid(8, 8, 0, 0x7FFF);
     raster->DrawTexturedQuad(box(4, 4, 30, 30, deep), nullptr, *wall);
-    for (int32_t y = 3; y <= 30; ++y) {
+    for (int32_t y = 3; y <= 31; ++y) {
         EXPECT_EQ(at(10, y), 0) << y;
     }
-    EXPECT_EQ(at(10, 31), kBackground);
+    EXPECT_EQ(at(10, 2), kBackground);
+    EXPECT_EQ(at(10, 32), kBackground);
     EXPECT_EQ(raster->depthAt(10, 10), deep);
 
     // Two steps before the end the wall is lit at level 1 of 32.

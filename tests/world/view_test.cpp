@@ -270,7 +270,8 @@ TEST_F(ViewTest, ALonePillarLetsRaysPassAndHidesOnlyThroughItsFaces) {
     EXPECT_EQ(view.traceEntry(3, 6), View::kBlocking) << "a wall with walls on both sides";
     EXPECT_EQ(view.traceEntry(0, 6), View::kBlocking)
         << "a corner, whose outer neighbours are beyond the level";
-    EXPECT_EQ(view.traceEntry(3, 0), View::kUnseen) << "behind the viewer";
+    EXPECT_EQ(view.traceEntry(0, 0), View::kUnseen) << "behind the viewer";
+    EXPECT_EQ(view.traceEntry(3, 0), View::kBlocking) << "behind the viewer but next to its cell";
 
     const Face* pillarFront = faceOf(3, 3, [](const Face& f) {
         return f.orientation == FaceOrientation::ConstantZ && f.centreZ == 3 * 1024;

@@ -3,7 +3,14 @@
 //
 //   chbench [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench frame <x> <z> <heading> <width>x<height> <file.png> [--data <folder>] [--level <name>]
-//               [--quality 0|1] [--pitch <rows>]
+//               [--quality 0|1] [--pitch <rows>] [--sentinel]
+//
+//   chbench holes [--data <folder>] [--level <name>] [--quality 0|1]
+//
+// holes draws the benchmark path at every video mode, with the horizon level and at both of its limits,
+// over a canvas painted a colour no texture uses, and lists the viewpoints that leave any of it showing.
+// With --sentinel the frame is first painted a colour no texture uses, so that pixels the view left
+// unwritten stay visible; their count is printed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +50,11 @@ struct Options {
     std::string level = "level1";
     int quality = 0;
     int pitch = 0;
+    bool sentinel = false;
 };
+
+// Pure magenta with the low green bit set: the game's pictures never hold it.
+constexpr uint16_t kSentinel = 0xF83F;
 
 // Everything one level needs to be drawn at one video mode.
 class Scene {
@@ -76,10 +87,10 @@ public:
     World& world() { return *world_; }
 
     // Draws one frame from the viewpoint; returns the microseconds of the view's two halves.
-    std::pair<double, double> draw(const Placement& viewpoint, int32_t pitch) {
+    std::pair<double, double> draw(const Placement& viewpoint, int32_t pitch, uint16_t background = 0) {
         using Clock = std::chrono::steady_clock;
         canvas_->SetClip(0, 0, canvas_->width, canvas_->height);
-        canvas_->foreground = 0;
+        canvas_->foreground = background;
         canvas_->FillRect(0, 0, canvas_->width - 1, canvas_->height - 1);
         const auto start = Clock::now();
         view_->renderView(*world_, viewpoint, setup_, pitch);
@@ -89,6 +100,16 @@ public:
         const auto finished = Clock::now();
         return {std::chrono::duration<double, std::micro>(rendered - start).count(),
                 std::chrono::duration<double, std::micro>(finished - rendered).count()};
+    }
+
+    int32_t countPixels(uint16_t colour) const {
+        int32_t n = 0;
+        for (int32_t y = 0; y < canvas_->height; ++y) {
+            for (int32_t x = 0; x < canvas_->width; ++x) {
+                n += frame_.rows[static_cast<size_t>(y)][x] == colour ? 1 : 0;
+            }
+        }
+        return n;
     }
 
     content::Picture picture() const {
@@ -192,6 +213,31 @@ int bench(const Options& options) {
     return 0;
 }
 
+int holes(const Options& options) {
+    const int32_t modes[6][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+    int32_t leaky = 0;
+    for (const auto& mode : modes) {
+        Scene scene(options, mode[0], mode[1]);
+        const std::vector<Placement> path = cameraPath(scene.world());
+        int32_t modeLeaky = 0;
+        for (const int32_t pitch : {0, mode[1] / 3, -(mode[1] / 3)}) {
+            for (const Placement& p : path) {
+                scene.draw(p, pitch, kSentinel);
+                const int32_t n = scene.countPixels(kSentinel);
+                if (n > 0) {
+                    std::printf("%dx%d x=%d z=%d heading=%d pitch=%d: %d unwritten\n", mode[0], mode[1], p.x,
+                                p.z, p.heading, pitch, n);
+                    ++modeLeaky;
+                }
+            }
+        }
+        std::printf("mode %dx%d: %zu viewpoints x 3 pitches, %d with unwritten pixels\n", mode[0], mode[1],
+                    path.size(), modeLeaky);
+        leaky += modeLeaky;
+    }
+    return leaky == 0 ? 0 : 1;
+}
+
 int frame(const Options& options, int32_t x, int32_t z, int16_t heading, int32_t width, int32_t height,
           const std::string& png) {
     Scene scene(options, width, height);
@@ -201,7 +247,10 @@ int frame(const Options& options, int32_t x, int32_t z, int16_t heading, int32_t
     p.heading = heading;
     const GameObject* floor = scene.world().objectAt(Layer::Floor, scene.world().cellIndexAt(x, z));
     p.y = -((floor != nullptr ? floor->height : 0) + 600);
-    scene.draw(p, options.pitch);
+    scene.draw(p, options.pitch, options.sentinel ? kSentinel : 0);
+    if (options.sentinel) {
+        std::printf("unwritten pixels: %d\n", scene.countPixels(kSentinel));
+    }
     return content::writePng(png, scene.picture()) ? 0 : 1;
 }
 
@@ -221,6 +270,8 @@ int main(int argc, char** argv) {
             options.quality = std::atoi(args[++i].c_str());
         } else if (i + 1 < args.size() && args[i] == "--pitch") {
             options.pitch = std::atoi(args[++i].c_str());
+        } else if (args[i] == "--sentinel") {
+            options.sentinel = true;
         } else {
             positional.push_back(args[i]);
         }
@@ -228,6 +279,9 @@ int main(int argc, char** argv) {
     try {
         if (positional.empty()) {
             return ch::bench(options);
+        }
+        if (positional.size() == 1 && positional[0] == "holes") {
+            return ch::holes(options);
         }
         if (positional.size() == 6 && positional[0] == "frame") {
             int width = 0;
@@ -239,7 +293,8 @@ int main(int argc, char** argv) {
                              static_cast<int16_t>(std::atoi(positional[3].c_str())), width, height, positional[5]);
         }
         std::fprintf(stderr, "usage: chbench [--data D] [--level L] [--quality Q]\n"
-                             "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n");
+                             "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n"
+                             "       chbench holes [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
