@@ -4,7 +4,7 @@
 #include <limits>
 #include <new>
 
-#include "shell/little_endian.h"
+#include "base/little_endian.h"
 
 namespace ch {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "formats/file_stream.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace ch {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/files.h"
-#include "shell/messages.h"
+#include "base/files.h"
+#include "base/messages.h"
 
 namespace ch {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "formats/images.h"
-#include "graphics/image.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "pixels/image.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace ch {
 

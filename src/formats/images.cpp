@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "formats/file_stream.h"
-#include "shell/little_endian.h"
+#include "base/little_endian.h"
 
 namespace ch {
 

@@ -7,8 +7,8 @@
 
 #include "formats/archive.h"
 #include "formats/flic.h"
-#include "graphics/image.h"
-#include "graphics/pixel_format.h"
+#include "pixels/image.h"
+#include "pixels/pixel_format.h"
 
 namespace ch {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "graphics/frame_buffer.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 
 namespace ch {
 

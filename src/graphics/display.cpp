@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace ch {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace ch {
 

@@ -30,9 +30,7 @@ public:
     void PresentCanvas() override { PresentIfDirty(); }
     void ReleaseDisplay() override;
 
-    // Pixels added to every back-buffer row: with a width that is a power of two, a column of pixels would
-    // otherwise fall into the same cache sets row after row, and the 3D view draws walls by columns.
-    static constexpr int32_t kRowPadding = 32;
+    static constexpr int32_t kRowPadding = FrameBuffer::kRowPadding;
 
     // Frames actually shown so far, and times the lost texture was made again.
     int32_t flipCount() const { return flips_; }

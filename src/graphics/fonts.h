@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/image.h"
-#include "graphics/pixel_format.h"
-#include "shell/messages.h"
+#include "pixels/image.h"
+#include "pixels/pixel_format.h"
+#include "base/messages.h"
 
 namespace ch {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/pixel_format.h"
+#include "pixels/pixel_format.h"
 
 namespace ch {
 
@@ -11,6 +11,10 @@ namespace ch {
 // makes the buffer addressable, since the row distance is its pitch) and the pixel format in force.
 struct FrameBuffer {
     static constexpr int kMaxRows = 768;  // the tallest video mode
+    // Pixels the screen's back buffer adds to every row: with a width that is a power of two, a column of
+    // pixels would otherwise fall into the same cache sets row after row, and the 3D view draws walls by
+    // columns. The benchmark lays its buffer out the same way.
+    static constexpr int32_t kRowPadding = 32;
 
     std::array<uint16_t*, kMaxRows> rows{};  // the RowTable
     int32_t pitchPixels = 0;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 
 namespace ch {
 

@@ -5,15 +5,10 @@
 #include <cstdint>
 #include <span>
 
+#include "pixels/palette_bytes.h"
+
 namespace ch {
 
-constexpr size_t kPaletteEntries = 256;
-constexpr size_t kPaletteBytes = kPaletteEntries * 3;
-
-// A palette: 256 entries of red, green, blue bytes in that order, 768 bytes in all. The game's palettes
-// hold 6-bit values 0..63 (the stored 8-bit values divided by 4 when loaded). Copying the array copies
-// the palette entry by entry.
-using Palette = std::array<uint8_t, kPaletteBytes>;
 
 // A colour with 16-bit components, the scale the mixing arithmetic works in: a 6-bit palette value v is
 // v << 10 here, a byte b is b << 8.

@@ -8,9 +8,9 @@
 
 #include "formats/file_stream.h"
 #include "graphics/palette.h"
-#include "graphics/pixel_format.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "pixels/pixel_format.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace ch {
 

@@ -8,8 +8,8 @@
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "objects/level_objects.h"
-#include "shell/game_state.h"
-#include "shell/messages.h"
+#include "world/game_state.h"
+#include "base/messages.h"
 #include "world/services.h"
 
 namespace ch {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "objects/game_object.h"
-#include "shell/timed_actions.h"
+#include "base/timed_actions.h"
 #include "sound/sound_clip.h"
 
 namespace ch {

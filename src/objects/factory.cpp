@@ -3,7 +3,7 @@
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "world/services.h"
 
 namespace ch {

@@ -2,8 +2,8 @@
 
 #include "formats/flic.h"
 #include "graphics/angles.h"
-#include "graphics/image.h"
-#include "shell/messages.h"
+#include "pixels/image.h"
+#include "base/messages.h"
 #include "sound/sound_clip.h"
 #include "world/services.h"
 #include "world/world.h"

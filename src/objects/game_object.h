@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/timed_actions.h"
+#include "base/timed_actions.h"
 
 namespace ch {
 

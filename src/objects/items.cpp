@@ -5,7 +5,7 @@
 #include "formats/loaders.h"
 #include "graphics/frame_buffer.h"
 #include "objects/actors.h"
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "sound/sound_clip.h"
 #include "world/services.h"
 #include "world/world.h"

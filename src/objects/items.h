@@ -6,7 +6,7 @@
 #include <istream>
 #include <string>
 
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "objects/game_object.h"
 #include "objects/level_objects.h"
 

@@ -5,7 +5,7 @@
 #include "formats/flic.h"
 #include "formats/loaders.h"
 #include "graphics/frame_buffer.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "world/services.h"
 
 namespace ch {

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 
 namespace ch {
 

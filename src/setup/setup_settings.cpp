@@ -7,8 +7,8 @@
 #include <exception>
 #include <vector>
 
-#include "shell/messages.h"
-#include "shell/settings_file.h"
+#include "base/messages.h"
+#include "base/settings_file.h"
 
 namespace ch {
 

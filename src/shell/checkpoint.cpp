@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "shell/files.h"
+#include "base/files.h"
 #include "shell/game.h"
-#include "shell/little_endian.h"
+#include "base/little_endian.h"
 
 namespace ch {
 

@@ -5,8 +5,8 @@
 
 #include "formats/file_stream.h"
 #include "shell/game.h"
-#include "shell/little_endian.h"
-#include "shell/memory.h"
+#include "base/little_endian.h"
+#include "base/memory.h"
 
 namespace ch {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/game.h"
-#include "shell/platform_headless.h"
+#include "base/platform_headless.h"
 #include "shell/window.h"
 
 namespace ch {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "shell/game.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "shell/window.h"
 
 namespace ch {

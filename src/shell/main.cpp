@@ -2,7 +2,7 @@
 
 #include "graphics/display_sdl.h"
 #include "shell/game.h"
-#include "shell/platform_sdl.h"
+#include "base/platform_sdl.h"
 #include "shell/startup.h"
 #include "sound/music_sdl.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "shell/screen.h"
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
 namespace ch {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/settings_file.h"
+#include "base/settings_file.h"
 
 namespace ch {
 

@@ -1,9 +1,9 @@
 #include "shell/startup.h"
 
-#include "shell/files.h"
+#include "base/files.h"
 #include "shell/input.h"
 #include "shell/menu_screen.h"
-#include "shell/settings_file.h"
+#include "base/settings_file.h"
 #include "shell/window.h"
 
 namespace ch {

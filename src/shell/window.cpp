@@ -6,7 +6,7 @@
 #include "graphics/palette.h"
 #include "shell/game.h"
 #include "shell/input.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "shell/startup.h"
 
 namespace ch {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/platform.h"
+#include "base/platform.h"
 #include "shell/screen.h"
 
 namespace ch {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "shell/messages.h"
-#include "shell/platform.h"
-#include "shell/stopwatch.h"
+#include "base/messages.h"
+#include "base/platform.h"
+#include "base/stopwatch.h"
 
 namespace ch {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "shell/files.h"
+#include "base/files.h"
 
 namespace ch {
 

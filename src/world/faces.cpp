@@ -4,10 +4,10 @@
 #include <limits>
 #include <optional>
 
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "objects/game_object.h"
 #include "objects/level_objects.h"
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "world/services.h"
 #include "world/world.h"
 

@@ -10,13 +10,13 @@
 #include "formats/images.h"
 #include "formats/loaders.h"
 #include "graphics/frame_buffer.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "graphics/palette.h"
 #include "graphics/shading.h"
 #include "objects/factory.h"
-#include "shell/game_state.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "world/game_state.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "sound/sound_clip.h"
 
 namespace ch {

@@ -6,8 +6,8 @@
 #include "formats/images.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
-#include "graphics/image.h"
-#include "shell/memory.h"
+#include "pixels/image.h"
+#include "base/memory.h"
 #include "world/camera.h"
 #include "world/services.h"
 

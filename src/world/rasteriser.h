@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "graphics/pixel_format.h"
+#include "pixels/pixel_format.h"
 #include "world/faces.h"
 
 namespace ch {

@@ -7,9 +7,9 @@
 
 #include "graphics/angles.h"
 #include "graphics/canvas.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "objects/game_object.h"
-#include "shell/memory.h"
+#include "base/memory.h"
 #include "world/faces.h"
 #include "world/services.h"
 #include "world/world.h"

@@ -7,7 +7,7 @@
 #include "formats/archive.h"
 #include "formats/flic.h"
 #include "formats/loaders.h"
-#include "shell/codepage.h"
+#include "base/codepage.h"
 #include "support/temp_dir.h"
 
 namespace ch::content {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "content.h"
-#include "shell/little_endian.h"
+#include "base/little_endian.h"
 #include "support/temp_dir.h"
 
 namespace ch::content {

@@ -11,8 +11,8 @@
 #include "formats/loaders.h"
 #include "graphics/canvas.h"
 #include "graphics/fonts.h"
-#include "shell/codepage.h"
-#include "shell/memory.h"
+#include "base/codepage.h"
+#include "base/memory.h"
 #include "support/temp_dir.h"
 #include "text.h"
 

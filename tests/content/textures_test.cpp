@@ -12,11 +12,11 @@
 #include "content.h"
 #include "formats/flic.h"
 #include "formats/images.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "picture.h"
-#include "shell/little_endian.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "base/little_endian.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "textures_pictures.h"
 
 namespace ch::content {

@@ -6,8 +6,8 @@
 
 #include "graphics/canvas.h"
 #include "graphics/fonts.h"
-#include "graphics/image.h"
-#include "shell/memory.h"
+#include "pixels/image.h"
+#include "base/memory.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "formats/file_stream.h"
 #include "graphics/shading.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace {
 

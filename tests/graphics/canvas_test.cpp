@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/display.h"
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace ch {
 namespace {

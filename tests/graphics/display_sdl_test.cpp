@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "shell/memory.h"
-#include "shell/platform_sdl.h"
+#include "base/memory.h"
+#include "base/platform_sdl.h"
 
 namespace ch {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace ch {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "graphics/canvas.h"
 #include "graphics/display.h"
-#include "shell/memory.h"
+#include "base/memory.h"
 #include "support/temp_dir.h"
 
 namespace ch::legacy8 {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 #include "support/temp_dir.h"
 
 namespace ch {

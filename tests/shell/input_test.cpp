@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "shell/game.h"
-#include "shell/keys.h"
-#include "shell/platform_headless.h"
+#include "base/keys.h"
+#include "base/platform_headless.h"
 
 namespace ch {
 namespace {

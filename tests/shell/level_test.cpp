@@ -8,7 +8,7 @@
 
 #include "graphics/display.h"
 #include "objects/actors.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "shell/menu_screen.h"
 #include "shell/status_panel.h"
 #include "support/game_harness.h"

@@ -10,9 +10,9 @@
 
 #include "objects/actors.h"
 #include "shell/checkpoint.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "shell/level_screen.h"
-#include "shell/little_endian.h"
+#include "base/little_endian.h"
 #include "shell/startup.h"
 #include "sound/music_device.h"
 #include "support/errors.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "shell/memory.h"
-#include "shell/messages.h"
-#include "shell/platform_headless.h"
-#include "shell/stopwatch.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/platform_headless.h"
+#include "base/stopwatch.h"
 #include "support/temp_dir.h"
 
 namespace ch {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/keys.h"
-#include "shell/platform_headless.h"
+#include "base/keys.h"
+#include "base/platform_headless.h"
 #include "support/temp_dir.h"
 
 namespace ch {

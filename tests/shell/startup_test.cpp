@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "graphics/display.h"
-#include "shell/keys.h"
-#include "shell/platform_headless.h"
+#include "base/keys.h"
+#include "base/platform_headless.h"
 #include "support/test_data.h"
 #include "support/temp_dir.h"
 

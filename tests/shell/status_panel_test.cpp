@@ -10,7 +10,7 @@
 #include "graphics/display.h"
 #include "graphics/fonts.h"
 #include "shell/game.h"
-#include "shell/platform_headless.h"
+#include "base/platform_headless.h"
 
 namespace ch {
 namespace {

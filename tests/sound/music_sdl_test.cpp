@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "music.h"
-#include "shell/little_endian.h"
-#include "shell/platform_headless.h"
+#include "base/little_endian.h"
+#include "base/platform_headless.h"
 #include "sound/music.h"
 #include "sound/music_sdl.h"
 #include "support/temp_dir.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "shell/platform_headless.h"
+#include "base/platform_headless.h"
 #include "support/temp_dir.h"
 
 namespace ch {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 
 namespace ch::test {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "shell/settings.h"
-#include "shell/settings_file.h"
+#include "base/settings_file.h"
 
 namespace ch::test {
 

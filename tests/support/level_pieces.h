@@ -2,10 +2,10 @@
 
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
-#include "shell/game_state.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
-#include "shell/timed_actions.h"
+#include "world/game_state.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/timed_actions.h"
 #include "world/services.h"
 
 namespace ch::test {

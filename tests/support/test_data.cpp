@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "formats/archive.h"
-#include "graphics/image.h"
-#include "shell/little_endian.h"
-#include "shell/messages.h"
+#include "pixels/image.h"
+#include "base/little_endian.h"
+#include "base/messages.h"
 
 namespace ch::test {
 

@@ -12,7 +12,7 @@
 #include "formats/archive.h"
 #include "graphics/shading.h"
 #include "objects/game_object.h"
-#include "shell/codepage.h"
+#include "base/codepage.h"
 #include "support/level_pieces.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"

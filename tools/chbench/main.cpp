@@ -24,14 +24,13 @@
 #include "graphics/angles.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
-#include "graphics/display_sdl.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
 #include "picture.h"
-#include "shell/game_state.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
-#include "shell/timed_actions.h"
+#include "world/game_state.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/timed_actions.h"
 #include "world/camera.h"
 #include "world/rasteriser.h"
 #include "world/services.h"
@@ -131,7 +130,7 @@ private:
     FrameBuffer frame_;
     GameState state_;
     // Laid out as the game's own display lays out its back buffer.
-    BufferDisplay display_{frame_, PixelFormat::Rgb565, SdlDisplay::kRowPadding};
+    BufferDisplay display_{frame_, PixelFormat::Rgb565, FrameBuffer::kRowPadding};
     LevelServices services_;
     ScrollCache scroll_{blocks_};
     std::unique_ptr<ScreenCanvas> canvas_;

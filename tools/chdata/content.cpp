@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "shell/codepage.h"
+#include "base/codepage.h"
 
 namespace ch::content {
 

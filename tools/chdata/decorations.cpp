@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "content.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "noise.h"
 
 namespace ch::content {

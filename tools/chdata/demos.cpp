@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "content.h"
-#include "shell/codepage.h"
+#include "base/codepage.h"
 #include "shell/demo.h"
 #include "shell/headless_game.h"
-#include "shell/keys.h"
+#include "base/keys.h"
 #include "shell/level_screen.h"
 #include "shell/settings.h"
 

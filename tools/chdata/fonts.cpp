@@ -10,7 +10,7 @@
 
 #include "content.h"
 #include "graphics/fonts.h"
-#include "shell/codepage.h"
+#include "base/codepage.h"
 #include "text.h"
 
 namespace ch::content {

@@ -18,9 +18,9 @@
 #include "demos.h"
 #include "formats/archive.h"
 #include "music.h"
-#include "shell/codepage.h"
-#include "shell/little_endian.h"
-#include "shell/messages.h"
+#include "base/codepage.h"
+#include "base/little_endian.h"
+#include "base/messages.h"
 #include "shell/settings.h"
 
 #ifndef CH_CONTENT_DIR

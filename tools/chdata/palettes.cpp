@@ -7,7 +7,7 @@
 #include "content.h"
 #include "formats/file_stream.h"
 #include "graphics/shading.h"
-#include "shell/memory.h"
+#include "base/memory.h"
 
 namespace ch::content {
 

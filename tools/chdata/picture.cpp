@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "graphics/image.h"
-#include "shell/little_endian.h"
+#include "pixels/image.h"
+#include "base/little_endian.h"
 
 namespace ch::content {
 

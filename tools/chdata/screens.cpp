@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "content.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "text.h"
 
 namespace ch::content {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "content.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "noise.h"
 #include "textures_pictures.h"
 

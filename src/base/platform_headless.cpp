@@ -1,4 +1,4 @@
-#include "shell/platform_headless.h"
+#include "base/platform_headless.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "shell/keyboard_state.h"
+#include "base/keyboard_state.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "graphics/pixel_format.h"
+#include "pixels/pixel_format.h"
 
 namespace ch {
 

@@ -1,4 +1,4 @@
-#include "shell/platform_sdl.h"
+#include "base/platform_sdl.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "shell/codepage.h"
-#include "shell/keys.h"
+#include "base/codepage.h"
+#include "base/keys.h"
 
 namespace ch {
 

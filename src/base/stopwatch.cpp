@@ -1,6 +1,6 @@
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
-#include "shell/platform.h"
+#include "base/platform.h"
 
 namespace ch {
 

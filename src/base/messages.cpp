@@ -1,10 +1,10 @@
-#include "shell/messages.h"
+#include "base/messages.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-#include "shell/files.h"
+#include "base/files.h"
 
 namespace ch {
 

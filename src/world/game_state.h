@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "shell/stopwatch.h"
+#include "base/stopwatch.h"
 
 namespace ch {
 

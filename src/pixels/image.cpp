@@ -1,10 +1,10 @@
-#include "graphics/image.h"
+#include "pixels/image.h"
 
 #include <new>
 
-#include "graphics/pixel_format.h"
-#include "shell/little_endian.h"
-#include "shell/memory.h"
+#include "pixels/pixel_format.h"
+#include "base/little_endian.h"
+#include "base/memory.h"
 
 namespace ch {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shell/platform.h"
+#include "base/platform.h"
 
 struct SDL_Window;
 union SDL_Event;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "shell/messages.h"
+#include "base/messages.h"
 
 namespace ch {
 

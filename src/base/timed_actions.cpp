@@ -1,4 +1,4 @@
-#include "shell/timed_actions.h"
+#include "base/timed_actions.h"
 
 #include <algorithm>
 #include <cassert>

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "shell/keyboard_state.h"
+#include "base/keyboard_state.h"
 
 namespace ch {
 
