@@ -214,7 +214,9 @@ void GameWindow::setDisplayPalette(const uint8_t* palette) {
     Palette source{};
     std::copy(palette, palette + source.size(), source.begin());
     const Palette applied = BrightenPalette(brightness_, source);
-    game_.display->setColorTransform(ChannelTransform::between(source.data(), applied.data()));
+    // The frame's pixels come from the game palette, so the transform starts there: the hurt palette's tint
+    // would otherwise cancel out.
+    game_.display->setColorTransform(ChannelTransform::between(game_.palette.data(), applied.data()));
 }
 
 GameApp::GameApp(Game& game, std::string appName) : GameWindow(game, std::move(appName)) {

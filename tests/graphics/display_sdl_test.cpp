@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "base/memory.h"
 #include "base/platform_sdl.h"
+#include "graphics/palette.h"
 
 namespace ch {
 namespace {
@@ -88,6 +92,143 @@ TEST_F(SdlDisplayTest, ALostTextureIsMadeAgainAtTheNextLock) {
     EXPECT_EQ(display->restoreCount(), 1);
     display->PresentCanvas();
     EXPECT_EQ(display->flipCount(), 1);
+}
+
+}  // namespace
+}  // namespace ch
+
+namespace ch {
+namespace {
+
+// What reaches the window: the display on its own window of a chosen size, read back from the renderer.
+class SdlDisplayReadBack : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+
+    ErrorLog log;
+    BlockAllocator blocks{log};
+    FrameBuffer frame;
+    SDL_Window* window = nullptr;
+    std::unique_ptr<SdlDisplay> display;
+
+    void open(int w, int h) {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window = SDL_CreateWindow("Ch", 0, 0, w, h, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        display = std::make_unique<SdlDisplay>(frame, blocks, window);
+        display->InitDisplay();
+        display->SetVideoMode(320, 240, 16);
+    }
+    void TearDown() override {
+        display.reset();
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+    }
+
+    // A canvas of four quarters, so that placement and orientation both show.
+    static constexpr uint16_t kQuarters[4] = {0xF800, 0x07E0, 0x001F, 0x8410};  // top left, top right, ...
+    void drawQuartersAndPresent() {
+        display->ClearBackBuffer(0xFFFF);
+        display->LockSurface();
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                frame.rows[y][x] = kQuarters[(y < 120 ? 0 : 2) + (x < 160 ? 0 : 1)];
+            }
+        }
+        display->UnlockSurface();
+        display->PresentCanvas();
+    }
+    // The window's pixels in 5-6-5: the canvas went up as 5-6-5, so this loses nothing.
+    std::vector<uint16_t> readBack(int w, int h) {
+        std::vector<uint16_t> pixels(static_cast<size_t>(w) * h);
+        EXPECT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_RGB565, pixels.data(), w * 2),
+                  0)
+            << SDL_GetError();
+        return pixels;
+    }
+};
+
+TEST_F(SdlDisplayReadBack, TheCanvasFillsTheLargest43AreaWithBlackBarsAround) {
+    struct Case {
+        int w, h;
+        SDL_Rect area;  // where the canvas must land
+    };
+    const Case cases[] = {
+        {800, 400, {133, 0, 533, 400}},  // wide: bars left and right
+        {400, 600, {0, 150, 400, 300}},  // tall: bars above and below
+        {640, 480, {0, 0, 640, 480}},    // 4:3 already: no bars
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        open(c.w, c.h);
+        drawQuartersAndPresent();
+        const std::vector<uint16_t> px = readBack(c.w, c.h);
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const bool inside = x >= c.area.x && x < c.area.x + c.area.w && y >= c.area.y && y < c.area.y + c.area.h;
+                uint16_t expected = 0;
+                if (inside) {
+                    const bool right = (x - c.area.x) * 2 >= c.area.w;
+                    const bool bottom = (y - c.area.y) * 2 >= c.area.h;
+                    // Nearest-neighbour edges of the quarters may fall a pixel either way.
+                    const int dx = std::abs((x - c.area.x) * 2 - c.area.w);
+                    const int dy = std::abs((y - c.area.y) * 2 - c.area.h);
+                    if (dx <= 2 || dy <= 2) {
+                        continue;
+                    }
+                    expected = kQuarters[(bottom ? 2 : 0) + (right ? 1 : 0)];
+                }
+                const uint16_t got = px[static_cast<size_t>(y) * c.w + x];
+                if (got != expected && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << got << ", not " << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        TearDown();
+        window = nullptr;
+    }
+}
+
+TEST_F(SdlDisplayReadBack, BrightnessAndTheHurtTintReachTheWindow) {
+    // A reference palette holding every 6-bit value in every channel, so the transform is known everywhere.
+    Palette reference{};
+    for (size_t i = 0; i < 256; ++i) {
+        reference[i * 3] = reference[i * 3 + 1] = reference[i * 3 + 2] = static_cast<uint8_t>(i % 64);
+    }
+    struct Case {
+        const char* name;
+        Palette applied;
+    };
+    const Case cases[] = {
+        {"as it is", reference},
+        {"hurt", HurtPalette(reference)},
+        {"brightness step 6", BrightenPalette(6, reference)},
+        {"brightness step 2", BrightenPalette(2, reference)},
+    };
+    open(640, 480);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display->setColorTransform(ChannelTransform::between(reference.data(), c.applied.data()));
+        drawQuartersAndPresent();
+        const std::vector<uint16_t> px = readBack(640, 480);
+        for (int q = 0; q < 4; ++q) {
+            const uint16_t source = kQuarters[q];
+            // 5-bit red and blue stand for the 6-bit values twice as large.
+            const int r6 = (source >> 11) << 1 | (source >> 15);
+            const int g6 = (source >> 5) & 63;
+            const int b6 = (source & 31) << 1 | ((source >> 4) & 1);
+            const uint16_t expected = static_cast<uint16_t>((c.applied[r6 * 3] >> 1) << 11 |
+                                                            c.applied[g6 * 3 + 1] << 5 | c.applied[b6 * 3 + 2] >> 1);
+            const int x = (q % 2) * 320 + 160;
+            const int y = (q / 2) * 240 + 120;
+            EXPECT_EQ(px[static_cast<size_t>(y) * 640 + x], expected) << "quarter " << q << std::hex
+                                                                      << ", canvas pixel " << source;
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/messages.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace ch {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 using test::pathExists;
 using test::readFile;
 using test::TempDir;
+using test::runWhereFileModesBind;
 using test::writeFile;
 
 TEST(SetupPaths, SettingsFileLiesInTheDataFolderBesideTheProgram) {
@@ -270,25 +272,40 @@ TEST(SetupWrite, MissingFolderReadOnlyFileOrFolderInPlaceOfTheFileFails) {
 }
 
 TEST(SetupWrite, FileModesThatForbidTheWriteFail) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "the file modes do not bind root";
-    }
     struct Case {
         const char* name;
         const char* target;
         mode_t mode;
+        mode_t restore;
     };
     const Case cases[] = {
-        {"read-only file", "data/ch.ini", 0444},
-        {"read-only data folder", "data", 0555},
-        {"unreadable file", "data/ch.ini", 0200},
+        {"read-only file", "data/ch.ini", 0444, 0644},
+        {"read-only data folder", "data", 0555, 0755},
+        {"unreadable file", "data/ch.ini", 0200, 0644},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectUnableToWrite([&](const TempDir& dir) {
-            writeFile(dir.file("data/ch.ini"), "[Ch]\nVideo=1\nInstall=12\n");
-            ASSERT_EQ(chmod(dir.file(c.target).c_str(), c.mode), 0);
+        TempDir dir;
+        writeFile(dir.file("data/ch.ini"), "[Ch]\nVideo=1\nInstall=12\n");
+        const std::string path = setupSettingsPath(dir.path());
+        const auto before = snapshot(dir.path());
+        const std::string outcome = runWhereFileModesBind(dir.path(), [&] {
+            if (chmod(dir.file(c.target).c_str(), c.mode) != 0) {
+                return std::string("chmod failed");
+            }
+            std::string result = "the write succeeded";
+            SetupValues values;
+            values.video = 5;
+            try {
+                saveSetupValues(path, values);
+            } catch (const GameError& error) {
+                result = error.text();
+            }
+            chmod(dir.file(c.target).c_str(), c.restore);
+            return result;
         });
+        EXPECT_EQ(outcome, "Unable to write to " + path);
+        EXPECT_EQ(snapshot(dir.path()), before);
     }
 }
 

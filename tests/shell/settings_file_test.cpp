@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged.h"
 
 namespace ch {
 namespace {
@@ -132,13 +133,17 @@ TEST_F(SettingsFileOnDisk, AFailedReplaceLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(SettingsFileOnDisk, AReadOnlyFolderLeavesTheOldFileIntact) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not bind the superuser";
-    }
-    chmod(dir.file("data").c_str(), 0555);
-    EXPECT_FALSE(writeSettingsValue(path, "Ch", "Win", "8"));
-    chmod(dir.file("data").c_str(), 0755);
+    const std::string outcome = test::runWhereFileModesBind(dir.path(), [&] {
+        if (chmod(dir.file("data").c_str(), 0555) != 0) {
+            return std::string("chmod failed");
+        }
+        const bool written = writeSettingsValue(path, "Ch", "Win", "8");
+        chmod(dir.file("data").c_str(), 0755);
+        return std::string(written ? "written" : "refused");
+    });
+    EXPECT_EQ(outcome, "refused");
     EXPECT_EQ(test::readFile(path), "[Ch]\r\nInstall=12\r\nVideo=3\r\n[Setup]\r\nX=1\r\n");
+    EXPECT_EQ(otherFiles(), 0u) << "no temporary file left behind";
 }
 
 TEST_F(SettingsFileOnDisk, AReadOnlyFileIsLeftAloneEvenByTheSuperuser) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/display.h"
+#include "graphics/palette.h"
 #include "shell/game.h"
 #include "shell/input.h"
 #include "base/keys.h"
@@ -72,6 +73,25 @@ TEST_F(WindowTest, TheTitleIsPresentedAtTheChosenBrightness) {
     // The frame of the test picture is white; in 5-5-5 at brightness 4 that is 0x7FFF.
     EXPECT_EQ(display.presentedFrame()[0], 0x7FFF);
     EXPECT_GT(display.presentCount(), 0);
+}
+
+// The hurt palette of a hit tints what is shown: the transform runs from the palette the frame was drawn
+// with to the one applied, not from the applied palette to itself.
+TEST_F(WindowTest, TheHurtPaletteTintsThePresentedFrame) {
+    GameApp app(game, "Ch");
+    ASSERT_EQ(app.create(-10000, -10000, 320, 240, 1), 1);
+    app.setDisplayPalette(HurtPalette(game.palette).data());
+    press(platform.now() + 50, Key::F12);
+    runMainLoop(app);
+    auto& display = static_cast<MemoryDisplay&>(*game.display);
+    ASSERT_EQ(display.presentedFrame().size(), 320u * 240u);
+    // The white frame of the test picture, tinted: red stays full, green and blue lose a quarter.
+    Palette white{};
+    white.fill(63);
+    const Palette hurt = HurtPalette(white);
+    const uint16_t expected = static_cast<uint16_t>((hurt[0] >> 1) << 10 | (hurt[1] >> 1) << 5 | hurt[2] >> 1);
+    EXPECT_EQ(display.presentedFrame()[0], expected);
+    EXPECT_NE(expected, 0x7FFF);
 }
 
 // Records when it was stepped and whether the mouse was captured then.
