@@ -1,5 +1,7 @@
 #include "base/settings_file.h"
 
+#include "base/settings_table.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,33 +168,7 @@ std::optional<std::string> SettingsFile::value(std::string_view section, std::st
 }
 
 int32_t SettingsFile::readInt(std::string_view section, std::string_view key, int32_t defaultValue) const {
-    const auto text = value(section, key);
-    if (!text) {
-        return defaultValue;
-    }
-    size_t i = 0;
-    bool negative = false;
-    if (i < text->size() && ((*text)[i] == '-' || (*text)[i] == '+')) {
-        negative = (*text)[i] == '-';
-        ++i;
-    }
-    if (i >= text->size() || (*text)[i] < '0' || (*text)[i] > '9') {
-        return defaultValue;
-    }
-    long long number = 0;
-    for (; i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9'; ++i) {
-        number = number * 10 + ((*text)[i] - '0');
-        if (number > static_cast<long long>(INT_MAX) + 1) {
-            number = static_cast<long long>(INT_MAX) + 1;
-        }
-    }
-    if (negative) {
-        number = -number;
-    }
-    if (number > INT_MAX) {
-        number = INT_MAX;
-    }
-    return static_cast<int32_t>(number);
+    return parseLeadingInt(value(section, key), defaultValue);
 }
 
 std::string SettingsFile::newLineEnding() const {

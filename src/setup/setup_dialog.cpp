@@ -214,7 +214,7 @@ SetupDialog::SetupDialog(std::string programFolder)
     bottom->end();
     end();
 
-    setValues(loadSetupValues(setupSettingsPath(programFolder_)));
+    setValues(loadSetupValues(settingsFilePath(programFolder_)));
 }
 
 SetupValues SetupDialog::values() const {
@@ -279,7 +279,7 @@ void SetupDialog::keepAbove() {
 
 void SetupDialog::save() {
     try {
-        saveSetupValues(setupSettingsPath(programFolder_), values());
+        saveSetupValues(settingsFilePath(programFolder_), values());
         hide();
     } catch (const GameError& error) {
         // The dialog stays open, so the user may fix the folder and press "Ok" again.

@@ -28,68 +28,36 @@ VideoMode decodeVideoMode(int32_t video) {
 std::string Settings::fileSuffix() const { return quality == 0 ? std::string() : "-" + std::to_string(quality); }
 
 Settings readSettings(const SettingsFile& file, uint64_t physicalMemoryBytes) {
-    const auto read = [&file](std::string_view key, int32_t defaultValue) {
-        return file.readInt(kSettingsSection, key, defaultValue);
-    };
+    const auto read = [&file](const SettingKey& key) { return readGameSetting(file, key); };
     Settings s;
-    // Level and demo numbers are kept in 16 bits and counted up to these values, so a value beyond that
-    // range is taken as the largest the numbering can reach; a negative one means none.
-    s.maxLevel = std::clamp(read("MaxLevel", 0), 0, kLargestNumber);
-    s.maxDemo = std::clamp(read("MaxDemo", 0), 0, kLargestNumber);
-    s.quality = read("Quality", 1);
+    // Values the arithmetic using them could not hold are kept within their keys' ranges: level and demo
+    // numbers are 16-bit, the mouse speed indexes its table, a view window larger than the screen or of
+    // no size at all would draw past the screen or nothing.
+    s.maxLevel = read(SettingKeys::MaxLevel);
+    s.maxDemo = read(SettingKeys::MaxDemo);
+    s.quality = read(SettingKeys::Quality);
     if (physicalMemoryBytes / 1000000 < kMinimumMegabytesForQuality) {
         s.quality = 1;
     }
     s.dataFileName = s.quality == 0 ? "Ch.dat" : "Ch-" + std::to_string(s.quality) + ".dat";
-    // Setup writes only 0..10; anything else is brought to the nearest end of the table.
-    s.mouseSpeed = std::clamp(read("MouseSpeed", 5), 0, static_cast<int32_t>(kMouseFactors.size()) - 1);
+    s.mouseSpeed = read(SettingKeys::MouseSpeed);
 
-    const VideoMode mode = decodeVideoMode(read("Video", 0));
+    const VideoMode mode = decodeVideoMode(read(SettingKeys::Video));
     s.width = mode.width;
     s.height = mode.height;
     s.scale = mode.scale;
-    // A window larger than the screen or of no size at all would draw past the screen or nothing.
-    s.viewSize = std::clamp(read("Win", kDefaultViewSize), kDefaultViewSize, kLargestViewSize);
+    s.viewSize = read(SettingKeys::Win);
 
-    s.debug = read("Debug", 0);
-    s.mute = read("Mute", 0);
-    s.volumeMusic = read("VolumeMusic", 0);
+    s.debug = read(SettingKeys::Debug);
+    s.mute = read(SettingKeys::Mute);
+    s.volumeMusic = read(SettingKeys::VolumeMusic);
     return s;
-}
-
-std::string gamePath(std::string_view baseFolder, std::string_view relativeName) {
-    std::string path(baseFolder.empty() ? "." : baseFolder);
-    if (path.back() != '/') {
-        path += '/';
-    }
-    size_t start = 0;
-    while (start < relativeName.size() && (relativeName[start] == '\\' || relativeName[start] == '/')) {
-        ++start;
-    }
-    for (size_t i = start; i < relativeName.size(); ++i) {
-        char c = relativeName[i];
-        if (c == '\\') {
-            c = '/';
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        path += c;
-    }
-    return path;
-}
-
-std::string baseFolderOf(std::string_view executablePath) {
-    const size_t slash = executablePath.find_last_of('/');
-    if (slash == std::string_view::npos) {
-        return ".";
-    }
-    return std::string(executablePath.substr(0, slash + 1));
 }
 
 Paths Paths::build(const std::string& baseFolder, std::string_view dataFileName) {
     Paths p;
     p.baseFolder = baseFolder;
-    p.settingsFile = gamePath(baseFolder, "data\\Ch.ini");
+    p.settingsFile = settingsFilePath(baseFolder);
     p.screenshotPrefix = gamePath(baseFolder, "\\BMP\\CH-");
     p.testLog = gamePath(baseFolder, "\\TEST\\TEST.TXT");
     p.errorLog = gamePath(baseFolder, "\\ERROR\\ERROR.TXT");

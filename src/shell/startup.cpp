@@ -88,7 +88,7 @@ void makeFolders(const Paths& paths) {
 }
 
 void writeViewSize(const Game& game) {
-    writeSettingsValue(game.paths.settingsFile, kSettingsSection, "Win",
+    writeSettingsValue(game.paths.settingsFile, kSettingsSection, SettingKeys::Win.name,
                        std::to_string(game.settings.viewSize));
 }
 
@@ -101,7 +101,7 @@ int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> m
     game.errorLog.setPath(game.paths.errorLog);
 
     const SettingsFile settingsFile = SettingsFile::load(game.paths.settingsFile);
-    if (settingsFile.readInt(kSettingsSection, "Install", 0) != kInstalledMark) {
+    if (readGameSetting(settingsFile, SettingKeys::Install) != kInstalledMark) {
         platform.messageBox(messageText(Msg::RunSetup), messageText(Msg::Information), MessageBoxIcon::Error,
                             false);
         return 0;

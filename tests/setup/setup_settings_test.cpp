@@ -29,13 +29,15 @@ TEST(SetupPaths, SettingsFileLiesInTheDataFolderBesideTheProgram) {
     const Case cases[] = {
         {"/opt/Cinder Hold/Setup", "/opt/Cinder Hold/"},  // the folder's case and spaces are kept
         {"/Setup", "/"},
-        {"Setup", ""},
+        {"Setup", "."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.executable);
-        EXPECT_EQ(programFolderOf(c.executable), c.folder);
-        EXPECT_EQ(setupSettingsPath(programFolderOf(c.executable)), c.folder + "data/ch.ini");
+        EXPECT_EQ(baseFolderOf(c.executable), c.folder);
     }
+    // Both programs find the settings file through the same function.
+    EXPECT_EQ(settingsFilePath("/opt/Cinder Hold/"), "/opt/Cinder Hold/data/ch.ini");
+    EXPECT_EQ(settingsFilePath("."), "./data/ch.ini");
     // The running test program is found in the folder reported for it.
     const std::string folder = runningProgramFolder();
     ASSERT_FALSE(folder.empty());
@@ -82,7 +84,7 @@ TEST(SetupParse, IntegerTexts) {
 class SetupFileTest : public ::testing::Test {
   protected:
     SetupFileTest() { std::filesystem::create_directories(dir_.file("data")); }
-    std::string path() const { return setupSettingsPath(dir_.path()); }
+    std::string path() const { return settingsFilePath(dir_.path()); }
 
     TempDir dir_;
 };
@@ -231,7 +233,7 @@ using Prepare = std::function<void(const TempDir&)>;
 void expectUnableToWrite(const Prepare& prepare) {
     TempDir dir;
     prepare(dir);
-    const std::string path = setupSettingsPath(dir.path());
+    const std::string path = settingsFilePath(dir.path());
     const auto before = snapshot(dir.path());
     SetupValues values;
     values.video = 5;
@@ -266,7 +268,7 @@ TEST(SetupWrite, MissingFolderReadOnlyFileOrFolderInPlaceOfTheFileFails) {
         expectUnableToWrite([](const TempDir& dir) {
             std::filesystem::create_directories(dir.file("data/ch.ini"));
             // Reading it gives the defaults, as any unreadable file does.
-            EXPECT_EQ(loadSetupValues(setupSettingsPath(dir.path())), SetupValues());
+            EXPECT_EQ(loadSetupValues(settingsFilePath(dir.path())), SetupValues());
         });
     }
 }
@@ -287,7 +289,7 @@ TEST(SetupWrite, FileModesThatForbidTheWriteFail) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeFile(dir.file("data/ch.ini"), "[Ch]\nVideo=1\nInstall=12\n");
-        const std::string path = setupSettingsPath(dir.path());
+        const std::string path = settingsFilePath(dir.path());
         const auto before = snapshot(dir.path());
         const std::string outcome = runWhereFileModesBind(dir.path(), [&] {
             if (chmod(dir.file(c.target).c_str(), c.mode) != 0) {
