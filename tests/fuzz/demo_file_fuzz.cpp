@@ -11,8 +11,8 @@
 #include <string>
 
 #include "shell/demo.h"
-#include "shell/memory.h"
-#include "shell/messages.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace {
 

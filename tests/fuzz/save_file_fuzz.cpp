@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "formats/archive.h"
-#include "graphics/image.h"
+#include "pixels/image.h"
 #include "graphics/shading.h"
 #include "objects/actors.h"
 #include "shell/checkpoint.h"
 #include "shell/game.h"
 #include "shell/input.h"
-#include "shell/little_endian.h"
-#include "shell/platform_headless.h"
+#include "base/little_endian.h"
+#include "base/platform_headless.h"
 #include "world/world.h"
 
 namespace {

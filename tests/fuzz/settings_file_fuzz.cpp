@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "shell/settings.h"
-#include "shell/settings_file.h"
+#include "base/settings_file.h"
 
 namespace {
 

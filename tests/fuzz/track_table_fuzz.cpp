@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform_headless.h"
+#include "base/platform_headless.h"
 #include "sound/music.h"
 #include "sound/music_device.h"
 
