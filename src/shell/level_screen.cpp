@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "formats/loaders.h"
@@ -134,6 +135,31 @@ void applyHurtPalette(Game& game, PlayerObject& player) {
     }
 }
 
+// Runs one stage of a tick and returns how many milliseconds it took.
+template <typename Stage>
+uint32_t timeStage(Platform& platform, Stage&& stage) {
+    Stopwatch watch;
+    watch.clear();
+    watch.start(platform);
+    stage();
+    watch.stop(platform);
+    return watch.elapsedMs(platform);
+}
+
+// The simulating stages of a tick, shared by the level and the test run: the pacing, every object's
+// logic and the 3D view computed from the player's viewpoint, each timed. average folds each time into
+// the running figure (the test run's read-out) rather than replacing it.
+bool simulateTick(Game& game, bool average) {
+    GameState& s = game.state;
+    paceFrame(game);
+    const bool drawing = s.skipFrames == 0;
+    const auto keep = [average](uint32_t& figure, uint32_t ms) { figure = average ? (ms + figure) / 2 : ms; };
+    keep(s.logicMs, timeStage(game.platform, [&game] { game.scheduler.runTimedActions(); }));
+    game.viewpoint = game.level.player->placement;
+    keep(s.viewMs, timeStage(game.platform, [&game] { renderFrame(game); }));
+    return drawing;
+}
+
 // Draws the rendered frame: whole on the tick that forces a full draw, otherwise unless the tick skips
 // its drawing (timed on drawing ticks). The level run changes the hurt palette first; the test run has none.
 void finishFrame(Game& game, bool drawing, PlayerObject* hurtFrom) {
@@ -142,17 +168,16 @@ void finishFrame(Game& game, bool drawing, PlayerObject* hurtFrom) {
         game.view.finishView(*game.world, 0, *game.rasteriser);
         return;
     }
-    Stopwatch stage;
+    const auto finish = [&game, &s, hurtFrom] {
+        if (hurtFrom != nullptr) {
+            applyHurtPalette(game, *hurtFrom);
+        }
+        game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
+    };
     if (drawing) {
-        stage.start(game.platform);
-    }
-    if (hurtFrom != nullptr) {
-        applyHurtPalette(game, *hurtFrom);
-    }
-    game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
-    if (drawing) {
-        stage.stop(game.platform);
-        s.finishMs = stage.elapsedMs(game.platform);
+        s.finishMs = timeStage(game.platform, finish);
+    } else {
+        finish();
     }
 }
 
@@ -415,11 +440,13 @@ void adjustViewSize(Game& game, int16_t delta) {
     }
 }
 
-int32_t levelTick(Game& game) {
-    GameState& s = game.state;
-    Platform& platform = game.platform;
-    Display& display = *game.display;
+namespace {
 
+// The reading stage of a level tick: an open prompt, the end of the level and the pending exit come
+// first; then the command word, which during a demo's playback only tells whether a key ended it.
+// Returns a tick result to end the tick with, or nothing to go on with word.
+std::optional<int32_t> readTick(Game& game, uint32_t& word) {
+    GameState& s = game.state;
     int32_t answer = PromptAnswer::None;
     if (game.prompt.open) {
         answer = pollPrompt(game);
@@ -434,32 +461,20 @@ int32_t levelTick(Game& game) {
     if (s.exitPending != 0 && answer == PromptAnswer::Enter) {
         return TickResult::ToMenu;
     }
-
-    uint32_t word = readCommand(game);
+    word = readCommand(game);
     if (s.demoMode == DemoMode::Playback && word != 0) {
         return TickResult::ToMenu;
     }
     if ((word & Command::Pause) != 0) {
         openPrompt(game, messageText(Msg::Pause));
     }
+    return std::nullopt;
+}
 
-    Stopwatch stage;
-    stage.clear();
-    paceFrame(game);
-    const bool drawing = s.skipFrames == 0;
-
-    stage.start(platform);
-    game.scheduler.runTimedActions();
-    s.logicMs = stage.elapsedMs(platform);
-    stage.stop(platform);
-
-    PlayerObject& player = *game.level.player;
-    game.viewpoint = player.placement;
-    stage.start(platform);
-    renderFrame(game);
-    stage.stop(platform);
-    s.viewMs = stage.elapsedMs(platform);
-
+// The drawing stage: the rendered frame, the weapon in hand, the map or the status panel, the flash.
+void drawTick(Game& game, PlayerObject& player, bool drawing, uint32_t& word) {
+    GameState& s = game.state;
+    Display& display = *game.display;
     if (drawing) {
         display.ClearBackBuffer(0);
     }
@@ -494,7 +509,13 @@ int32_t levelTick(Game& game) {
         game.panel->flashRequest = 0;
         display.DitherFill(game.frame.colors.text, 2);
     }
+}
 
+// The stage that applies the word: the demo's own word during playback, the recording, the player's
+// status (a death, the lives, the exit), then the player's turn, the pitch, the view size and the exit
+// prompt.
+int32_t applyWord(Game& game, PlayerObject& player, uint32_t word) {
+    GameState& s = game.state;
     advancePhase(game);
 
     // A demo being played supplies the word from here on; its end marker (or "R" alone) leaves for the
@@ -508,7 +529,7 @@ int32_t levelTick(Game& game) {
     if (s.demoMode == DemoMode::Recording && (word & Command::Escape) == 0) {
         game.demo->appendWord(word);
     }
-    s.levelTimeMs = s.levelTime.elapsedMs(platform);
+    s.levelTimeMs = s.levelTime.elapsedMs(game.platform);
 
     const int32_t status = player.perTickStatus();
     waitForNewPressToContinue(game, player, word);
@@ -557,9 +578,21 @@ int32_t levelTick(Game& game) {
     return TickResult::Stay;
 }
 
+}  // namespace
+
+int32_t levelTick(Game& game) {
+    uint32_t word = 0;
+    if (const std::optional<int32_t> result = readTick(game, word)) {
+        return *result;
+    }
+    const bool drawing = simulateTick(game, false);
+    PlayerObject& player = *game.level.player;
+    drawTick(game, player, drawing, word);
+    return applyWord(game, player, word);
+}
+
 int32_t testTick(Game& game) {
     GameState& s = game.state;
-    Platform& platform = game.platform;
     Display& display = *game.display;
 
     if (game.prompt.open) {
@@ -570,21 +603,7 @@ int32_t testTick(Game& game) {
         return TickResult::ToMenu;
     }
     const uint32_t word = readCommand(game);
-    Stopwatch stage;
-    stage.clear();
-    paceFrame(game);
-    const bool drawing = s.skipFrames == 0;
-    stage.start(platform);
-
-    game.scheduler.runTimedActions();
-    s.logicMs = (stage.elapsedMs(platform) + s.logicMs) / 2;
-    stage.stop(platform);
-
-    game.viewpoint = game.level.player->placement;
-    stage.start(platform);
-    renderFrame(game);
-    stage.stop(platform);
-    s.viewMs = (stage.elapsedMs(platform) + s.viewMs) / 2;
+    const bool drawing = simulateTick(game, true);
 
     if (drawing) {
         display.ClearBackBuffer(0);
