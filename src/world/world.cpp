@@ -82,7 +82,15 @@ GameObject* World::objectAt(int layerNumber, int32_t index) const {
 
 void World::buildLevel() {
     actorLayer.fill(kSpace);
-    // The first map line of the file becomes the row with the largest z.
+    flipRows();
+    placeActorsAndTriggers();
+    countMonstersToSpawn();
+    viewer = codeTable['M'].get();
+    buildFaces();
+}
+
+// The first map line of the file becomes the row with the largest z.
+void World::flipRows() {
     for (int32_t i = 0; i < levelLength / 2; ++i) {
         const int32_t mirror = levelLength - 1 - i;
         for (int32_t j = 0; j < levelWidth; ++j) {
@@ -92,7 +100,11 @@ void World::buildLevel() {
                       floorLayer[static_cast<size_t>(j + mirror * rowStride)]);
         }
     }
+}
 
+// Every cell is checked for objects of both maps; the player and the monsters move into the actor layer
+// at the centre of their cells and triggers take their cells' centres.
+void World::placeActorsAndTriggers() {
     const int32_t half = cellSide / 2;
     for (int32_t i = 0; i < levelLength; ++i) {
         for (int32_t j = 0; j < levelWidth; ++j) {
@@ -138,8 +150,10 @@ void World::buildLevel() {
             }
         }
     }
+}
 
-    // Monsters a trigger will spawn count towards the level's total already.
+// Monsters a trigger will spawn count towards the level's total already.
+void World::countMonstersToSpawn() {
     for (int code = 0; code < kCodes - 1; ++code) {
         GameObject* object = codeTable[static_cast<size_t>(code)].get();
         if (object == nullptr || object->objectKind() != ObjectKind::Trigger) {
@@ -153,9 +167,10 @@ void World::buildLevel() {
             }
         }
     }
+}
 
-    viewer = codeTable['M'].get();
-
+// The geometry pass: the faces of every cell.
+void World::buildFaces() {
     int32_t z = 0;
     for (int32_t i = 0; i < levelLength; ++i, z += cellSide) {
         int32_t x = 0;

@@ -101,7 +101,12 @@ public:
     std::array<uint8_t, kMapBytes> floorLayer{};
 
 private:
+    // The level build, pass by pass.
     void buildLevel();
+    void flipRows();
+    void placeActorsAndTriggers();
+    void countMonstersToSpawn();
+    void buildFaces();
     // Whether a scan at height y passes through the object.
     static bool seeThrough(const GameObject& object, int32_t y) {
         return object.hasFlag(ObjectFlag::SeeThrough) ||
