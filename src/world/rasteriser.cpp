@@ -168,21 +168,21 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
     }
 }
 
-// Floor spans of a square texture of Side texels. At full light u and v keep 8 fractional bits and wrap
-// within the texture; otherwise each texel is lit, and the mask only guards the texture's bounds. Both end
+// Floor spans of a square texture of Side texels, u and v stepped in 16.16 and wrapped within the texture;
+// below full light each texel is lit. Steps cut to 8 fractional bits lost up to 1/256 texel a column, always
+// toward smaller u and v; over the spans of hundreds of columns near the eye (the fully lit rows) that drift
+// put a cell's texture a few texels out of line with its neighbour's at their shared edge. Both end
 // columns are drawn at every light: the end column is where the span meets a wall, the next cell's span or
 // the clip, and left to those it showed as a one-pixel crack wherever their rounding fell short of it.
 template <uint32_t Side>
 void spanFullLight(uint16_t* row, int32_t left, int32_t right, int32_t u, int32_t v, int32_t du, int32_t dv,
                    const uint16_t* pixels) {
-    uint32_t u8 = static_cast<uint32_t>(u >> 8);
-    uint32_t v8 = static_cast<uint32_t>(v >> 8);
-    const auto du8 = static_cast<uint32_t>(du >> 8);
-    const auto dv8 = static_cast<uint32_t>(dv >> 8);
+    auto uu = static_cast<uint32_t>(u);
+    auto vv = static_cast<uint32_t>(v);
     for (int32_t x = left; x <= right; ++x) {
-        row[x] = pixels[((v8 >> 8) & (Side - 1)) * Side + ((u8 >> 8) & (Side - 1))];
-        u8 += du8;
-        v8 += dv8;
+        row[x] = pixels[((vv >> 16) & (Side - 1)) * Side + ((uu >> 16) & (Side - 1))];
+        uu += static_cast<uint32_t>(du);
+        vv += static_cast<uint32_t>(dv);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -332,6 +333,52 @@ TEST_F(FloorTest, TextureCoordinatesFollowThePerspective) {
     }
     EXPECT_GT(painted, 150);
     EXPECT_EQ(at(32, camera.cy - 1), kBackground);
+}
+
+// Two cells of 1024 side by side right beside the eye, as the game sees them at 640 x 480 with the border
+// near the canvas's right edge, lit fully: the left cell's rows are spans of about 500 columns, its near
+// corners lie behind the eye and its edges are cut at the canvas's bottom row. Its texture must meet its
+// neighbour's at the shared edge (lateral 0, screen column cx) as the perspective puts it: the steps along
+// a span must not drift over its length.
+TEST_F(FloorTest, WideSpansNearTheEyeStayInLineWithTheirNeighbour) {
+    make(640, 480);
+    camera.cx = 600;
+    camera.cy = 174;
+    camera.focal = 256 * 32768;
+    camera.focalShifted = 256;
+    services.view.lightEdge = 100000;
+    Image* tiles = picture(64, 64, 0, [](int32_t i) { return static_cast<uint16_t>(i); });
+    const struct Cell {
+        int32_t left, right;
+    } cells[] = {{-1024, 0}, {0, 1024}};
+    for (const Cell& c : cells) {
+        raster->DrawFlatQuad(
+            {{{c.left, 600, 824}, {c.right, 600, 824}, {c.right, 600, -200}, {c.left, 600, -200}}}, *tiles);
+    }
+    const double f = 600.0 * 256;
+    int32_t checked = 0;
+    // The rows nearer than depth 700, in the four columns on either side of the shared edge.
+    for (int32_t y = camera.cy + 220; y < 480; ++y) {
+        for (int32_t x = camera.cx - 4; x <= camera.cx + 4; ++x) {
+            if (x == camera.cx) {
+                continue;  // the shared edge's own column may take either cell
+            }
+            const double z = f / (y - camera.cy);
+            const double lateral = (x - camera.cx) * z / 256.0;
+            const Cell& c = lateral < 0 ? cells[0] : cells[1];
+            const double u = (lateral - c.left) / (c.right - c.left) * 63;
+            const double v = (824 - z) / 1024 * 63;
+            // Texels wrap, so a texel a hair beyond an outer edge may come from the texture's far side.
+            const auto off = [](int32_t texel, double expected) {
+                const double d = std::fabs(texel - expected);
+                return std::min(d, 64 - d);
+            };
+            EXPECT_LE(off(at(x, y) % 64, u), 1.5) << x << "," << y << " u " << u;
+            EXPECT_LE(off(at(x, y) / 64, v), 1.5) << x << "," << y << " v " << v;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 600);
 }
 
 TEST_F(FloorTest, OtherTextureWidthsLeaveTheSpansUnpaintedButWriteDepths) {
