@@ -291,7 +291,7 @@ std::string testFileName(const Game& game) {
     return gamePath(game.paths.baseFolder, "DATA\\TEST-" + std::to_string(game.settings.quality));
 }
 
-void startLevel(Game& game, const std::string& levelFile, int32_t demoMode) {
+void startLevel(Game& game, const std::string& levelFile, DemoMode demoMode) {
     GameState& s = game.state;
     showWaitPicture(game);
 
@@ -405,7 +405,7 @@ void openPrompt(Game& game, std::string_view text) {
     }
 }
 
-int32_t pollPrompt(Game& game) {
+PromptAnswer pollPrompt(Game& game) {
     Prompt& prompt = game.prompt;
     if (prompt.closing) {
         setPanelMessage(game, "  ");
@@ -445,9 +445,9 @@ namespace {
 // The reading stage of a level tick: an open prompt, the end of the level and the pending exit come
 // first; then the command word, which during a demo's playback only tells whether a key ended it.
 // Returns a tick result to end the tick with, or nothing to go on with word.
-std::optional<int32_t> readTick(Game& game, uint32_t& word) {
+std::optional<TickResult> readTick(Game& game, uint32_t& word) {
     GameState& s = game.state;
-    int32_t answer = PromptAnswer::None;
+    PromptAnswer answer = PromptAnswer::None;
     if (game.prompt.open) {
         answer = pollPrompt(game);
         if (answer == PromptAnswer::None) {
@@ -514,7 +514,7 @@ void drawTick(Game& game, PlayerObject& player, bool drawing, uint32_t& word) {
 // The stage that applies the word: the demo's own word during playback, the recording, the player's
 // status (a death, the lives, the exit), then the player's turn, the pitch, the view size and the exit
 // prompt.
-int32_t applyWord(Game& game, PlayerObject& player, uint32_t word) {
+TickResult applyWord(Game& game, PlayerObject& player, uint32_t word) {
     GameState& s = game.state;
     advancePhase(game);
 
@@ -580,9 +580,9 @@ int32_t applyWord(Game& game, PlayerObject& player, uint32_t word) {
 
 }  // namespace
 
-int32_t levelTick(Game& game) {
+TickResult levelTick(Game& game) {
     uint32_t word = 0;
-    if (const std::optional<int32_t> result = readTick(game, word)) {
+    if (const std::optional<TickResult> result = readTick(game, word)) {
         return *result;
     }
     const bool drawing = simulateTick(game, false);
@@ -591,7 +591,7 @@ int32_t levelTick(Game& game) {
     return applyWord(game, player, word);
 }
 
-int32_t testTick(Game& game) {
+TickResult testTick(Game& game) {
     GameState& s = game.state;
     Display& display = *game.display;
 
@@ -629,7 +629,7 @@ int32_t testTick(Game& game) {
     return TickResult::Stay;
 }
 
-LevelScreen::LevelScreen(Game& game, const std::string& levelFile, int32_t demoMode) : Screen(game) {
+LevelScreen::LevelScreen(Game& game, const std::string& levelFile, DemoMode demoMode) : Screen(game) {
     startLevel(game, levelFile, demoMode);
     setDisplayPalette(game, game.palette);
     waitForRelease(game);
@@ -660,14 +660,14 @@ void LevelScreen::step() {
                 Game& game = game_;
                 game.changeScreen([&game] { return std::make_unique<NextLevelScreen>(game); });
             } else {
-                showMenuScreen(game_, 1);
+                showMenuScreen(game_, MenuMode::Menu);
             }
             break;
         case TickResult::ToMenu:
-            showMenuScreen(game_, 1);
+            showMenuScreen(game_, MenuMode::Menu);
             break;
         case TickResult::ToTitle:
-            showMenuScreen(game_, 0);
+            showMenuScreen(game_, MenuMode::Title);
             break;
         default:
             break;
@@ -695,11 +695,11 @@ TestScreen::~TestScreen() {
 
 void TestScreen::step() {
     if (testTick(game_) == TickResult::ToMenu) {
-        showMenuScreen(game_, 1);
+        showMenuScreen(game_, MenuMode::Menu);
     }
 }
 
-void showMenuScreen(Game& game, int32_t menuMode) {
+void showMenuScreen(Game& game, MenuMode menuMode) {
     game.changeScreen([&game, menuMode] { return std::make_unique<MenuScreen>(game, menuMode); });
 }
 

@@ -5,39 +5,30 @@
 #include <string>
 #include <string_view>
 
+#include "shell/menu_screen.h"
 #include "shell/screen.h"
+#include "world/game_state.h"
 
 namespace ch {
 
 class Game;
 
 // What a level tick asks its screen to do next.
-namespace TickResult {
-constexpr int32_t Continue = 0;  // the player has no lives left and the closing prompt is not open yet
-constexpr int32_t Stay = 1;
-constexpr int32_t ToTitle = 2;
-constexpr int32_t ToMenu = 10;
-constexpr int32_t LevelOver = 11;
-}  // namespace TickResult
-
-// Demo modes of a level.
-namespace DemoMode {
-constexpr int32_t None = 0;
-constexpr int32_t Playback = 1;
-constexpr int32_t Recording = 2;
-}  // namespace DemoMode
+enum class TickResult : int32_t {
+    Continue = 0,  // the player has no lives left and the closing prompt is not open yet
+    Stay = 1,
+    ToTitle = 2,
+    ToMenu = 10,
+    LevelOver = 11,
+};
 
 // Prompt answers.
-namespace PromptAnswer {
-constexpr int32_t None = 0;
-constexpr int32_t Enter = 1;
-constexpr int32_t Other = 2;
-}  // namespace PromptAnswer
+enum class PromptAnswer : int32_t { None = 0, Enter = 1, Other = 2 };
 
 // A running level: started by the constructor, one frame tick per step, ended by the destructor.
 class LevelScreen final : public Screen {
   public:
-    LevelScreen(Game& game, const std::string& levelFile, int32_t demoMode);
+    LevelScreen(Game& game, const std::string& levelFile, DemoMode demoMode);
     ~LevelScreen() override;
     void step() override;
 };
@@ -62,19 +53,19 @@ class TestScreen final : public Screen {
 std::string levelFileName(const Game& game, int16_t levelNumber);
 std::string testFileName(const Game& game);
 
-void startLevel(Game& game, const std::string& levelFile, int32_t demoMode);
+void startLevel(Game& game, const std::string& levelFile, DemoMode demoMode);
 void endLevel(Game& game);
 // One frame tick of a level; a TickResult.
-int32_t levelTick(Game& game);
+TickResult levelTick(Game& game);
 // One tick of the test run: Stay, or ToMenu once Esc was pressed.
-int32_t testTick(Game& game);
+TickResult testTick(Game& game);
 
 void openPrompt(Game& game, std::string_view text);
 // A PromptAnswer; None while the prompt waits, and for the one tick that clears it after an answer.
-int32_t pollPrompt(Game& game);
+PromptAnswer pollPrompt(Game& game);
 void adjustViewSize(Game& game, int16_t delta);
 
 // The menu screen the level leaves to: 0 the title, 1 the menu.
-void showMenuScreen(Game& game, int32_t menuMode);
+void showMenuScreen(Game& game, MenuMode menuMode);
 
 }  // namespace ch

@@ -29,7 +29,7 @@ void drawTitlePicture(Game& game) {
     canvas.DrawImage(0, 0, game.titlePicture, canvas.width, canvas.height);
 }
 
-void startLevelScreen(Game& game, const std::string& levelFile, int32_t demoMode) {
+void startLevelScreen(Game& game, const std::string& levelFile, DemoMode demoMode) {
     game.changeScreen(
         [&game, levelFile, demoMode] { return std::make_unique<LevelScreen>(game, levelFile, demoMode); });
 }
@@ -108,7 +108,7 @@ int32_t pollMenu(Game& game) {
     return 0;
 }
 
-MenuScreen::MenuScreen(Game& game, int32_t mode) : Screen(game) {
+MenuScreen::MenuScreen(Game& game, MenuMode mode) : Screen(game) {
     idleTime.clear();
     showTitle(game);
     if (game.app != nullptr) {

@@ -32,11 +32,7 @@ struct MenuWidget {
     uint32_t choiceWord = 0;
 };
 
-namespace MenuMode {
-constexpr int32_t Title = 0;
-constexpr int32_t Menu = 1;
-constexpr int32_t NewGame = 2;
-}  // namespace MenuMode
+enum class MenuMode : int32_t { Title = 0, Menu = 1, NewGame = 2 };
 
 // The title picture between levels: in title mode it waits for Enter, Ctrl or Esc (and plays the next
 // demo after 5 idle seconds); in menu mode it shows the six-item menu over the title.
@@ -44,11 +40,11 @@ class MenuScreen final : public Screen {
   public:
     static constexpr uint32_t kAttractMs = 5000;
 
-    MenuScreen(Game& game, int32_t mode);
+    MenuScreen(Game& game, MenuMode mode);
     ~MenuScreen() override;
     void step() override;
 
-    int32_t menuMode = MenuMode::Title;
+    MenuMode menuMode = MenuMode::Title;
     Stopwatch idleTime;
 
   private:

@@ -7,11 +7,14 @@
 
 namespace ch {
 
+// Demo modes of a level.
+enum class DemoMode : int32_t { None = 0, Playback = 1, Recording = 2 };
+
 // The running state of the game flow that several parts of the game read and write.
 struct GameState {
     int16_t levelNumber = 0;
     int16_t sublevel = 0;
-    int32_t demoMode = 0;  // 0 none, 1 playback, 2 recording
+    DemoMode demoMode = DemoMode::None;
     int32_t finalLevel = 0;
     int32_t exitReached = 0;
     int16_t levelOver = 0;
