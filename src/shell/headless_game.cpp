@@ -24,7 +24,7 @@ void HeadlessGame::start() {
         return std::make_unique<MemoryDisplay>(g.frame, g.blocks);
     };
     app = std::make_unique<GameApp>(game, "Ch");
-    app->create(-10000, -10000, game.settings.canvasWidth(), game.settings.canvasHeight(), 1);
+    app->create(game.settings.canvasWidth(), game.settings.canvasHeight());
 }
 
 void HeadlessGame::press(uint8_t key) {

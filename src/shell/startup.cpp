@@ -29,8 +29,7 @@ int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<Game
     makeFolders(game.paths);
 
     app = std::make_unique<GameApp>(game, "Ch");
-    if (app->create(-10000, -10000, game.settings.width / game.settings.scale,
-                    game.settings.height / game.settings.scale, 1) == 0) {
+    if (app->create(game.settings.width / game.settings.scale, game.settings.height / game.settings.scale) == 0) {
         return 0;
     }
     return runMainLoop(*app);

@@ -23,12 +23,9 @@ int32_t WindowBase::windowProc(const Message& /*message*/) {
     return 0;
 }
 
-int32_t WindowBase::create(int32_t /*x*/, int32_t /*y*/, int32_t width, int32_t height,
-                           int32_t /*showFlag*/) {
+int32_t WindowBase::create(int32_t width, int32_t height) {
     right_ = width - 1;
     bottom_ = height - 1;
-    x_ = 0;
-    y_ = 0;
     width_ = width;
     height_ = height;
     if (!game_.platform.createWindow(appName_, this)) {

@@ -26,11 +26,9 @@ public:
     ~WindowBase() override;
 
     int32_t windowProc(const Message& message) override;
-    virtual std::string iconName() const { return "application"; }
-    virtual std::string cursorName() const { return "arrow"; }
     // Creates the full-screen window for a canvas of width x height; 1 on success, 0 when the window
-    // cannot be made. The position is not used.
-    virtual int32_t create(int32_t x, int32_t y, int32_t width, int32_t height, int32_t showFlag);
+    // cannot be made.
+    virtual int32_t create(int32_t width, int32_t height);
     virtual void onCreated() {}
 
     const std::string& name() const { return appName_; }
@@ -43,8 +41,6 @@ protected:
     Game& game_;
     std::string appName_;
     bool created_ = false;
-    int32_t x_ = 0;
-    int32_t y_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
     int32_t right_ = 0;
@@ -57,10 +53,8 @@ public:
     GameWindow(Game& game, std::string appName);
 
     int32_t windowProc(const Message& message) override;
-    std::string iconName() const override { return "game_ico"; }
     void onCreated() override;
 
-    virtual std::string appName() const { return "GameApp"; }
     virtual void readMouse();
     virtual void firstScreen() {}
     virtual void onDestroy() {}
@@ -69,7 +63,6 @@ public:
     virtual void onRightDown() {}
     virtual void onLeftUp() {}
     virtual void onRightUp() {}
-    virtual void onLeftDoubleClick() {}
 
     int32_t displayWidth() const { return displayWidth_; }
     int32_t displayHeight() const { return displayHeight_; }
@@ -122,14 +115,12 @@ protected:
     std::function<std::unique_ptr<Screen>()> pendingScreen_;
 };
 
-// The application: the game window with its own icon and first screen.
+// The application: the game window with its first screen.
 class GameApp final : public GameWindow {
 public:
     GameApp(Game& game, std::string appName);
     ~GameApp() override;
 
-    std::string iconName() const override { return "CHICO"; }
-    std::string cursorName() const override { return "CHCURSOR"; }
     void firstScreen() override;
 };
 

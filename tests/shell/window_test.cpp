@@ -41,7 +41,7 @@ protected:
 
 TEST_F(WindowTest, KeysActOnReleaseAndF12EndsTheLoop) {
     GameApp app(game, "Ch");
-    ASSERT_EQ(app.create(-10000, -10000, 320, 240, 1), 1);
+    ASSERT_EQ(app.create(320, 240), 1);
     EXPECT_EQ(platform.windowTitle(), "Ch");
     EXPECT_FALSE(platform.cursorVisible());
     ASSERT_NE(app.currentScreen(), nullptr);
@@ -65,7 +65,7 @@ TEST_F(WindowTest, KeysActOnReleaseAndF12EndsTheLoop) {
 
 TEST_F(WindowTest, TheTitleIsPresentedAtTheChosenBrightness) {
     GameApp app(game, "Ch");
-    ASSERT_EQ(app.create(-10000, -10000, 320, 240, 1), 1);
+    ASSERT_EQ(app.create(320, 240), 1);
     press(platform.now() + 50, Key::F12);
     runMainLoop(app);
     auto& display = static_cast<MemoryDisplay&>(*game.display);
@@ -79,7 +79,7 @@ TEST_F(WindowTest, TheTitleIsPresentedAtTheChosenBrightness) {
 // with to the one applied, not from the applied palette to itself.
 TEST_F(WindowTest, TheHurtPaletteTintsThePresentedFrame) {
     GameApp app(game, "Ch");
-    ASSERT_EQ(app.create(-10000, -10000, 320, 240, 1), 1);
+    ASSERT_EQ(app.create(320, 240), 1);
     app.setDisplayPalette(HurtPalette(game.palette).data());
     press(platform.now() + 50, Key::F12);
     runMainLoop(app);
@@ -111,7 +111,7 @@ private:
 
 TEST_F(WindowTest, NothingRunsWhileAnotherProgramHasTheFocus) {
     GameApp app(game, "Ch");
-    ASSERT_EQ(app.create(-10000, -10000, 320, 240, 1), 1);
+    ASSERT_EQ(app.create(320, 240), 1);
     std::vector<uint32_t> steps;
     bool captured = true;
     app.changeScreen([&] { return std::make_unique<CountingScreen>(game, steps, captured); });
@@ -150,7 +150,7 @@ private:
 
 TEST_F(WindowTest, AQuitDuringAStepWaitsUntilTheStepHasReturned) {
     GameApp app(game, "Ch");
-    ASSERT_EQ(app.create(-10000, -10000, 320, 240, 1), 1);
+    ASSERT_EQ(app.create(320, 240), 1);
     bool deletedDuringStep = false;
     app.changeScreen([&] { return std::make_unique<WaitingScreen>(game, deletedDuringStep); });
     const uint32_t t = platform.now() + 50;
