@@ -88,6 +88,19 @@ uint32_t stoneColour(double u, double v, int32_t block, double light) {
     return argb(static_cast<int>(118 * k), static_cast<int>(108 * k), static_cast<int>(96 * k));
 }
 
+// Visits every pixel of a w x h picture drawn at s pixels a grid unit with its centre in grid units
+// (px, py) and its offset (dx, dy) from the grid point (cx, cy).
+template <typename Visit>
+void forEachGridPixel(int w, int h, double s, double cx, double cy, Visit&& visit) {
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double px = (x + 0.5) / s;
+            const double py = (y + 0.5) / s;
+            visit(x, y, px, py, px - cx, py - cy);
+        }
+    }
+}
+
 // A flask: a round glass bulb holding a draught of the given colour (0xRRGGBB), a narrow neck with a lip
 // and a cork, lit from the upper left with a bright glint on the glass. Drawn on a 16 x 20 grid whose unit
 // is a quarter larger than a texel of the 64 variant, so the flask stands about two fifths of a cell tall.
@@ -112,12 +125,7 @@ Picture flask(int size, uint32_t liquid) {
     const uint32_t meniscus =
         argb(static_cast<int>(red + (255 - red) * 0.45), static_cast<int>(green + (255 - green) * 0.45),
              static_cast<int>(blue + (255 - blue) * 0.45));
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const double px = (x + 0.5) / s;
-            const double py = (y + 0.5) / s;
-            const double dx = px - kCx;
-            const double dy = py - kBulbY;
+    forEachGridPixel(w, h, s, kCx, kBulbY, [&](int x, int y, double px, double py, double dx, double dy) {
             const double d = std::sqrt(dx * dx + dy * dy);
             uint32_t colour = 0;
             if (d < kBulbR && py < kBottom) {
@@ -155,16 +163,10 @@ Picture flask(int size, uint32_t liquid) {
                 colour = argb(static_cast<int>(160 * k), static_cast<int>(108 * k), static_cast<int>(60 * k));
             }
             picture.at(x, y) = colour;
-        }
-    }
+    });
     // The glints on the glass, over everything else: a curved streak on the upper left of the bulb, a dot
     // below it and a spark on the neck.
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const double px = (x + 0.5) / s;
-            const double py = (y + 0.5) / s;
-            const double dx = px - kCx;
-            const double dy = py - kBulbY;
+    forEachGridPixel(w, h, s, kCx, kBulbY, [&](int x, int y, double px, double py, double dx, double dy) {
             const double d = std::sqrt(dx * dx + dy * dy) / kBulbR;
             const double angle = std::atan2(-dy, dx);  // counter-clockwise from the right, y upwards
             const bool streak =
@@ -175,8 +177,7 @@ Picture flask(int size, uint32_t liquid) {
             if (streak || near(4.7, 13.9, 0.6) || near(7.2, 5.6, 0.45)) {
                 picture.at(x, y) = argb(246, 246, 255);
             }
-        }
-    }
+    });
     return picture;
 }
 
@@ -197,12 +198,7 @@ Picture portal(int size) {
     constexpr double kSill = 41.5;
     constexpr int kVoussoirs = 9;
     const double joint = 0.55 / std::min(s, 1.5);  // mortar about a pixel wide at either size
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const double px = (x + 0.5) / s;
-            const double py = (y + 0.5) / s;
-            const double dx = px - kCx;
-            const double dy = py - kSpring;
+    forEachGridPixel(w, h, s, kCx, kSpring, [&](int x, int y, double px, double py, double dx, double dy) {
             const double d = std::sqrt(dx * dx + dy * dy);
             const double u = px / 32.0;
             const double v = py / 44.0;
@@ -282,8 +278,7 @@ Picture portal(int size) {
                 }
             }
             picture.at(x, y) = colour;
-        }
-    }
+    });
     return picture;
 }
 

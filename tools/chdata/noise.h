@@ -52,20 +52,27 @@ inline double fract(double x) {
     return x - std::floor(x);
 }
 
-// Value noise in [0, 1] on a lattice of periodX by periodY cells over the unit square.
-inline double value(double u, double v, int periodX, int periodY, uint32_t seed) {
+// The lattice cell of periodX by periodY cells over the unit square that a sample falls in: its corners,
+// wrapped so that the lattice repeats, and the sample's place inside it.
+struct LatticeCell {
+    int x0, y0, x1, y1;
+    double tx, ty;
+};
+inline LatticeCell latticeCell(double u, double v, int periodX, int periodY) {
     const double x = u * periodX;
     const double y = v * periodY;
     const double fx = std::floor(x);
     const double fy = std::floor(y);
-    const double tx = x - fx;
-    const double ty = y - fy;
-    const double sx = tx * tx * tx * (tx * (tx * 6.0 - 15.0) + 10.0);
-    const double sy = ty * ty * ty * (ty * (ty * 6.0 - 15.0) + 10.0);
     const int x0 = wrapIndex(static_cast<int>(fx), periodX);
     const int y0 = wrapIndex(static_cast<int>(fy), periodY);
-    const int x1 = wrapIndex(x0 + 1, periodX);
-    const int y1 = wrapIndex(y0 + 1, periodY);
+    return {x0, y0, wrapIndex(x0 + 1, periodX), wrapIndex(y0 + 1, periodY), x - fx, y - fy};
+}
+
+// Value noise in [0, 1] on a lattice of periodX by periodY cells over the unit square.
+inline double value(double u, double v, int periodX, int periodY, uint32_t seed) {
+    const auto [x0, y0, x1, y1, tx, ty] = latticeCell(u, v, periodX, periodY);
+    const double sx = tx * tx * tx * (tx * (tx * 6.0 - 15.0) + 10.0);
+    const double sy = ty * ty * ty * (ty * (ty * 6.0 - 15.0) + 10.0);
     const double a = unit(x0, y0, seed);
     const double b = unit(x1, y0, seed);
     const double c = unit(x0, y1, seed);
@@ -81,16 +88,7 @@ inline double gradient(double u, double v, int periodX, int periodY, uint32_t se
     constexpr double kD = 0.70710678118654752;
     constexpr double kGx[8] = {1.0, kD, 0.0, -kD, -1.0, -kD, 0.0, kD};
     constexpr double kGy[8] = {0.0, kD, 1.0, kD, 0.0, -kD, -1.0, -kD};
-    const double x = u * periodX;
-    const double y = v * periodY;
-    const double fx = std::floor(x);
-    const double fy = std::floor(y);
-    const double tx = x - fx;
-    const double ty = y - fy;
-    const int x0 = wrapIndex(static_cast<int>(fx), periodX);
-    const int y0 = wrapIndex(static_cast<int>(fy), periodY);
-    const int x1 = wrapIndex(x0 + 1, periodX);
-    const int y1 = wrapIndex(y0 + 1, periodY);
+    const auto [x0, y0, x1, y1, tx, ty] = latticeCell(u, v, periodX, periodY);
     const auto corner = [&](int cx, int cy, double dx, double dy) {
         const uint32_t h = hash(cx, cy, seed) >> 29;
         return kGx[h] * dx + kGy[h] * dy;
