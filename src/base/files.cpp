@@ -46,7 +46,9 @@ bool PlatformFile::seek(uint64_t offsetFromStart) {
     return file_ != nullptr && std::fseek(file_, static_cast<long>(offsetFromStart), SEEK_SET) == 0;
 }
 
-int64_t PlatformFile::position() { return file_ != nullptr ? std::ftell(file_) : -1; }
+int64_t PlatformFile::position() {
+    return file_ != nullptr ? std::ftell(file_) : -1;
+}
 
 int64_t PlatformFile::length() {
     if (file_ == nullptr) {
@@ -77,7 +79,9 @@ bool appendText(const std::string& path, const std::string& text) {
     return std::fclose(file) == 0 && written;
 }
 
-bool makeFolder(const std::string& path) { return mkdir(path.c_str(), 0755) == 0; }
+bool makeFolder(const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0;
+}
 
 bool fileExists(const std::string& path) {
     struct stat info {};

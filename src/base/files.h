@@ -9,7 +9,7 @@ namespace ch {
 // Binary files as the game uses them: open for reading, create or truncate for writing, read, write,
 // seek from the start, position, length, close. Every operation reports failure by its result.
 class PlatformFile {
-public:
+  public:
     PlatformFile() = default;
     ~PlatformFile() { close(); }
     PlatformFile(const PlatformFile&) = delete;
@@ -27,7 +27,7 @@ public:
     int64_t length();
     void close();
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 

@@ -12,7 +12,7 @@ namespace ch {
 // toggle of a key flips at every press; clearing it zeroes every key and every toggle, which is how the
 // game forgets Enter and Esc after acting on them.
 class KeyboardState {
-public:
+  public:
     // A key went down. Repeats of a held key refresh the per-thread down state but are not presses.
     void keyDown(uint8_t key, bool repeat = false);
     void keyUp(uint8_t key);
@@ -30,7 +30,7 @@ public:
     void releaseAll();
     bool anyDown() const;
 
-private:
+  private:
     std::array<uint8_t, 256> down_{};
     std::array<uint8_t, 256> pressedSinceQuery_{};
     std::array<uint8_t, 256> threadDown_{};

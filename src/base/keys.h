@@ -26,7 +26,7 @@ constexpr uint8_t Up = 0x26;
 constexpr uint8_t Right = 0x27;
 constexpr uint8_t Down = 0x28;
 constexpr uint8_t PrintScreen = 0x2C;
-constexpr uint8_t Digit0 = 0x30;  // '0'..'9' follow in order
+constexpr uint8_t Digit0 = 0x30;   // '0'..'9' follow in order
 constexpr uint8_t LetterA = 0x41;  // 'A'..'Z' follow in order
 constexpr uint8_t NumpadAdd = 0x6B;
 constexpr uint8_t NumpadSubtract = 0x6D;
@@ -38,8 +38,12 @@ constexpr uint8_t Comma = 0xBC;
 constexpr uint8_t Minus = 0xBD;
 constexpr uint8_t Period = 0xBE;
 
-constexpr uint8_t digit(int n) { return static_cast<uint8_t>(Digit0 + n); }
-constexpr uint8_t letter(char c) { return static_cast<uint8_t>(LetterA + (c - 'A')); }
+constexpr uint8_t digit(int n) {
+    return static_cast<uint8_t>(Digit0 + n);
+}
+constexpr uint8_t letter(char c) {
+    return static_cast<uint8_t>(LetterA + (c - 'A'));
+}
 }  // namespace Key
 
 }  // namespace ch

@@ -30,7 +30,9 @@ ScopedBlock::ScopedBlock(BlockAllocator& blocks, size_t size)
     : blocks_(&blocks), data_(static_cast<uint8_t*>(blocks.mallocGame(size))), size_(size) {}
 
 ScopedBlock::ScopedBlock(ScopedBlock&& other) noexcept
-    : blocks_(other.blocks_), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : blocks_(other.blocks_),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
 
 ScopedBlock::~ScopedBlock() {
     if (data_ != nullptr) {

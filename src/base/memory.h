@@ -11,7 +11,7 @@ namespace ch {
 // The counted block allocator: every large block of the game comes from here, so that a leak shows as
 // a count that only grows, and a runaway one ends the game with a clear message at 2000 live blocks.
 class BlockAllocator {
-public:
+  public:
     static constexpr int32_t kLiveBlockLimit = 2000;
 
     explicit BlockAllocator(const ErrorLog& log) : log_(log) {}
@@ -26,7 +26,7 @@ public:
 
     int32_t liveBlocks() const { return liveBlocks_; }
 
-private:
+  private:
     const ErrorLog& log_;
     int32_t liveBlocks_ = 0;
 };
@@ -34,7 +34,7 @@ private:
 // A counted block that goes back to the allocator when the scope ends, unless it was released to an owner,
 // so that an error raised while a block is being filled never leaks it.
 class ScopedBlock {
-public:
+  public:
     // Takes a new block of size bytes.
     ScopedBlock(BlockAllocator& blocks, size_t size);
     // Looks after a block taken elsewhere (none when block is null).
@@ -52,7 +52,7 @@ public:
     // Hands the block to the caller, who frees it from now on.
     uint8_t* release();
 
-private:
+  private:
     BlockAllocator* blocks_;
     uint8_t* data_;
     size_t size_;

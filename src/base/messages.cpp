@@ -12,85 +12,85 @@ namespace {
 
 // The message table. Number 7, 77 and everything from 79 on have no text.
 constexpr std::array<const char*, 79> kMessages = {
-    "Exception: DirectDrawCreate",                                   // 0
-    "Exception: SetCooperativeLevel",                                // 1
-    "Video mode not supported",                                      // 2
-    "Exception: CreateSurface",                                      // 3
-    "Exception: GetAttachedSurface",                                 // 4
-    "Exception: DDERR_SURFACELOST",                                  // 5
-    "Exception: DDERR_WASSTILLDRAWING",                              // 6
-    nullptr,                                                         // 7
-    "Run Setup for select video mode",                               // 8
-    "Information",                                                   // 9
-    "Exception !",                                                   // 10
-    "Unknown error!",                                                // 11
-    "Error !",                                                       // 12
-    "\nFile not save!",                                              // 13
-    "\nFile open error %s",                                          // 14
-    "\nRead error!",                                                 // 15
-    "\nFile read error",                                             // 16
-    "\nWrite error!",                                                // 17
-    "\nFile write error",                                            // 18
-    "\nObject %c Code: %d already exist",                            // 19
-    "\nFile open error\xE0 %s",                                      // 20 (Cyrillic a in Windows-1251)
-    "\nIt is too much records !",                                    // 21
-    "\nFile project error %s !",                                     // 22
-    "\nFile project read eror !",                                    // 23
-    "Time %ld min\nKills %d/%d$",                                    // 24
-    "Game over. \ncongratulation!\nYou have rescued the world.",     // 25
-    "PAUSE",                                                         // 26
-    "Attempt 1",                                                     // 27
-    "Attempt 2",                                                     // 28
-    "Attempt 3",                                                     // 29
-    "Attempt 4",                                                     // 30
-    "Attempt 5",                                                     // 31
-    "Attempt 6",                                                     // 32
-    "Attempt 7",                                                     // 33
-    "Attempt 8",                                                     // 34
-    "Attempt 9",                                                     // 35
-    "Attempt 10",                                                    // 36
-    "Run mode",                                                      // 37
-    "Walk mode",                                                     // 38
-    "EXIT?",                                                         // 39
-    "CPU=%2.1f DRAW=%2.1f VIDEO=%2.1f FPS=%2.1f\n",                  // 40
-    "\nObject %c not created",                                       // 41
-    "Door opened",                                                   // 42
-    "Door closed",                                                   // 43
-    "Need a yellow key",                                             // 44
-    "Need a blue key",                                               // 45
-    "Need a green key",                                              // 46
-    "Secret door",                                                   // 47
-    "NEED KEY?",                                                     // 48
-    "\nObject \"%c\" in TMAP not created",                           // 49
-    "\nObject \"%c\" in FCMAP not created",                          // 50
-    "Time",                                                          // 51
-    "    %ld min",                                                   // 52
-    "Kills",                                                         // 53
-    "  W e a p o n",                                                 // 54
-    "Pole axe  %d/%d",                                               // 55
-    "Gun   %d/%d",                                                   // 56
-    "Axe  %d/%d",                                                    // 57
-    "Machine gun %d/%d",                                             // 58
-    "Staff   %d/%d",                                                 // 59
-    "  K e y s",                                                     // 60
-    "Yellow  key",                                                   // 61
-    "Blue   key",                                                    // 62
-    "Green key",                                                     // 63
-    "Unknown error",                                                 // 64
-    "\nmallocGame: Alloc memory error %ld\n",                        // 65
-    "\nfreeGame: Free memory error!\nPointer is nil",                // 66
-    "    Enter-continue; Esc-cancel",                                // 67
-    "Parameters: ",                                                  // 68
-    "\nError resource %s not found",                                 // 69
-    "\nError GetResName resource ??? not found",                     // 70
-    "\nFile %s not open",                                            // 71
-    "\nProject %s error!",                                           // 72
-    "\nRead project error!",                                         // 73
-    "\nPointer is nil !",                                            // 74
-    "\nSelect project file !",                                       // 75
-    "\nNot CEL file format",                                         // 76
-    nullptr,                                                         // 77
-    "MAX_TPI",                                                       // 78
+    "Exception: DirectDrawCreate",                                // 0
+    "Exception: SetCooperativeLevel",                             // 1
+    "Video mode not supported",                                   // 2
+    "Exception: CreateSurface",                                   // 3
+    "Exception: GetAttachedSurface",                              // 4
+    "Exception: DDERR_SURFACELOST",                               // 5
+    "Exception: DDERR_WASSTILLDRAWING",                           // 6
+    nullptr,                                                      // 7
+    "Run Setup for select video mode",                            // 8
+    "Information",                                                // 9
+    "Exception !",                                                // 10
+    "Unknown error!",                                             // 11
+    "Error !",                                                    // 12
+    "\nFile not save!",                                           // 13
+    "\nFile open error %s",                                       // 14
+    "\nRead error!",                                              // 15
+    "\nFile read error",                                          // 16
+    "\nWrite error!",                                             // 17
+    "\nFile write error",                                         // 18
+    "\nObject %c Code: %d already exist",                         // 19
+    "\nFile open error\xE0 %s",                                   // 20 (Cyrillic a in Windows-1251)
+    "\nIt is too much records !",                                 // 21
+    "\nFile project error %s !",                                  // 22
+    "\nFile project read eror !",                                 // 23
+    "Time %ld min\nKills %d/%d$",                                 // 24
+    "Game over. \ncongratulation!\nYou have rescued the world.",  // 25
+    "PAUSE",                                                      // 26
+    "Attempt 1",                                                  // 27
+    "Attempt 2",                                                  // 28
+    "Attempt 3",                                                  // 29
+    "Attempt 4",                                                  // 30
+    "Attempt 5",                                                  // 31
+    "Attempt 6",                                                  // 32
+    "Attempt 7",                                                  // 33
+    "Attempt 8",                                                  // 34
+    "Attempt 9",                                                  // 35
+    "Attempt 10",                                                 // 36
+    "Run mode",                                                   // 37
+    "Walk mode",                                                  // 38
+    "EXIT?",                                                      // 39
+    "CPU=%2.1f DRAW=%2.1f VIDEO=%2.1f FPS=%2.1f\n",               // 40
+    "\nObject %c not created",                                    // 41
+    "Door opened",                                                // 42
+    "Door closed",                                                // 43
+    "Need a yellow key",                                          // 44
+    "Need a blue key",                                            // 45
+    "Need a green key",                                           // 46
+    "Secret door",                                                // 47
+    "NEED KEY?",                                                  // 48
+    "\nObject \"%c\" in TMAP not created",                        // 49
+    "\nObject \"%c\" in FCMAP not created",                       // 50
+    "Time",                                                       // 51
+    "    %ld min",                                                // 52
+    "Kills",                                                      // 53
+    "  W e a p o n",                                              // 54
+    "Pole axe  %d/%d",                                            // 55
+    "Gun   %d/%d",                                                // 56
+    "Axe  %d/%d",                                                 // 57
+    "Machine gun %d/%d",                                          // 58
+    "Staff   %d/%d",                                              // 59
+    "  K e y s",                                                  // 60
+    "Yellow  key",                                                // 61
+    "Blue   key",                                                 // 62
+    "Green key",                                                  // 63
+    "Unknown error",                                              // 64
+    "\nmallocGame: Alloc memory error %ld\n",                     // 65
+    "\nfreeGame: Free memory error!\nPointer is nil",             // 66
+    "    Enter-continue; Esc-cancel",                             // 67
+    "Parameters: ",                                               // 68
+    "\nError resource %s not found",                              // 69
+    "\nError GetResName resource ??? not found",                  // 70
+    "\nFile %s not open",                                         // 71
+    "\nProject %s error!",                                        // 72
+    "\nRead project error!",                                      // 73
+    "\nPointer is nil !",                                         // 74
+    "\nSelect project file !",                                    // 75
+    "\nNot CEL file format",                                      // 76
+    nullptr,                                                      // 77
+    "MAX_TPI",                                                    // 78
 };
 
 struct FieldLayout {
@@ -233,7 +233,8 @@ void ErrorLog::append(std::string_view text) const {
     appendText(path_, entry);
 }
 
-void raiseFormattedError(const ErrorLog& log, std::string_view format, std::initializer_list<FormatArg> args) {
+void raiseFormattedError(const ErrorLog& log, std::string_view format,
+                         std::initializer_list<FormatArg> args) {
     std::string text = formatMessage(format, args);
     if (text.size() > kErrorTextLimit) {
         text.resize(kErrorTextLimit);

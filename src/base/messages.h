@@ -54,7 +54,7 @@ const char* messageText(uint32_t index);
 
 // One argument of a printf-style message: a number, a text or a character.
 class FormatArg {
-public:
+  public:
     enum class Kind { Integer, Real, Text, Character };
 
     FormatArg(int v) : kind_(Kind::Integer), integer_(v) {}
@@ -76,7 +76,7 @@ public:
     double real() const { return kind_ == Kind::Real ? real_ : static_cast<double>(integer_); }
     std::string_view text() const { return text_; }
 
-private:
+  private:
     Kind kind_;
     long long integer_ = 0;
     double real_ = 0.0;
@@ -90,25 +90,25 @@ std::string formatMessage(std::string_view format, std::initializer_list<FormatA
 
 // The error that ends the program; it carries the formatted text.
 class GameError : public std::exception {
-public:
+  public:
     explicit GameError(std::string text) : text_(std::move(text)) {}
     const char* what() const noexcept override { return text_.c_str(); }
     const std::string& text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 
 // The error log: one entry per error, each a line feed followed by the text.
 class ErrorLog {
-public:
+  public:
     explicit ErrorLog(std::string path = {}) : path_(std::move(path)) {}
     void setPath(std::string path) { path_ = std::move(path); }
     const std::string& path() const { return path_; }
     // Appends one entry; when the log cannot be opened the entry is dropped.
     void append(std::string_view text) const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -36,7 +36,9 @@ void Platform::getMessage(Message& out) {
     }
 }
 
-void Platform::postMessage(const Message& message) { queue_.push_back(message); }
+void Platform::postMessage(const Message& message) {
+    queue_.push_back(message);
+}
 
 int32_t Platform::dispatchMessage(const Message& message) {
     return handler_ != nullptr ? handler_->windowProc(message) : 0;

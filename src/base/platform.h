@@ -36,7 +36,7 @@ struct Message {
 
 // The receiver of dispatched messages: the game window.
 class MessageHandler {
-public:
+  public:
     virtual ~MessageHandler() = default;
     virtual int32_t windowProc(const Message& message) = 0;
 };
@@ -52,7 +52,7 @@ struct CursorPoint {
 // cursor state, message boxes, the single-instance lock and a few facts about the machine. An SDL2
 // back-end serves the real game; a headless back-end serves tests and benchmarks.
 class Platform {
-public:
+  public:
     virtual ~Platform();
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
@@ -117,7 +117,7 @@ public:
     // Full path of the running program.
     virtual std::string executablePath() = 0;
 
-protected:
+  protected:
     Platform() = default;
 
     // Turns the back-end's pending events into key states and messages.
@@ -134,7 +134,7 @@ protected:
 
     KeyboardState keyboard_;
 
-private:
+  private:
     std::deque<Message> queue_;
     MessageHandler* handler_ = nullptr;
     CursorPoint cursor_;

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <utility>
 
-
 namespace ch {
 
 std::string HeadlessPlatform::userRuntimeFolder() {
@@ -23,9 +22,13 @@ uint32_t HeadlessPlatform::clockMs() {
     return now_;
 }
 
-uint32_t HeadlessPlatform::upTimeMs() { return clockMs(); }
+uint32_t HeadlessPlatform::upTimeMs() {
+    return clockMs();
+}
 
-void HeadlessPlatform::sleepMs(uint32_t ms) { now_ += ms; }
+void HeadlessPlatform::sleepMs(uint32_t ms) {
+    now_ += ms;
+}
 
 void HeadlessPlatform::messageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon,
                                   bool ownedByWindow) {

@@ -13,9 +13,9 @@ namespace ch {
 struct InputEvent {
     enum class Kind { KeyDown, KeyUp, MouseMotion, ButtonDown, ButtonUp, FocusLost, FocusGained, Close };
     Kind kind = Kind::KeyDown;
-    uint8_t key = 0;     // KeyDown, KeyUp
-    bool left = true;    // ButtonDown, ButtonUp: left or right button
-    int32_t dx = 0;      // MouseMotion
+    uint8_t key = 0;   // KeyDown, KeyUp
+    bool left = true;  // ButtonDown, ButtonUp: left or right button
+    int32_t dx = 0;    // MouseMotion
     int32_t dy = 0;
 
     static InputEvent keyDown(uint8_t k) { return {Kind::KeyDown, k}; }
@@ -35,7 +35,7 @@ struct CapturedMessageBox {
 // The platform without a display: a virtual clock that moves only when it is read or waited on, input
 // from a script, and message boxes kept for inspection. Everything it does is the same on every run.
 class HeadlessPlatform final : public Platform {
-public:
+  public:
     explicit HeadlessPlatform(std::string executablePath, uint64_t physicalMemory = 1ull << 30);
 
     uint32_t clockMs() override;
@@ -66,11 +66,11 @@ public:
 
     const std::vector<CapturedMessageBox>& messageBoxes() const { return boxes_; }
 
-protected:
+  protected:
     void pumpEvents() override;
     void waitForEvents() override;
 
-private:
+  private:
     struct Scheduled {
         uint32_t atMs;
         InputEvent event;

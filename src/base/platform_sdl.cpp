@@ -73,7 +73,9 @@ uint8_t gameKeyOf(int scancode) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() { initialised_ = SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0; }
+SdlPlatform::SdlPlatform() {
+    initialised_ = SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) == 0;
+}
 
 SdlPlatform::~SdlPlatform() {
     destroyWindow();
@@ -103,7 +105,8 @@ bool SdlPlatform::createWindow(const std::string& title, MessageHandler* handler
         w = desktop.w;
         h = desktop.h;
     }
-    window_ = SDL_CreateWindow(title.c_str(), 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    window_ =
+        SDL_CreateWindow(title.c_str(), 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
     if (window_ == nullptr) {
         std::fprintf(stderr, "Cannot create the window: %s\n", SDL_GetError());
         return false;
@@ -124,11 +127,17 @@ void SdlPlatform::destroyWindow() {
     setMessageHandler(nullptr);
 }
 
-uint32_t SdlPlatform::clockMs() { return SDL_GetTicks(); }
+uint32_t SdlPlatform::clockMs() {
+    return SDL_GetTicks();
+}
 
-uint32_t SdlPlatform::upTimeMs() { return SDL_GetTicks(); }
+uint32_t SdlPlatform::upTimeMs() {
+    return SDL_GetTicks();
+}
 
-void SdlPlatform::sleepMs(uint32_t ms) { SDL_Delay(ms); }
+void SdlPlatform::sleepMs(uint32_t ms) {
+    SDL_Delay(ms);
+}
 
 void SdlPlatform::messageBox(const std::string& text, const std::string& caption, MessageBoxIcon icon,
                              bool ownedByWindow) {

@@ -14,7 +14,7 @@ namespace ch {
 // messages and key states, the relative mouse standing for the cursor's distance from the window
 // centre, and SDL's message boxes (echoed to standard error, which is all there is without a display).
 class SdlPlatform final : public Platform {
-public:
+  public:
     SdlPlatform();
     ~SdlPlatform() override;
 
@@ -32,13 +32,13 @@ public:
     // The SDL window, for the display device that draws into it.
     SDL_Window* window() const { return window_; }
 
-protected:
+  protected:
     void pumpEvents() override;
     void waitForEvents() override;
     void cursorVisibilityChanged(bool visible) override;
     void mouseCaptureChanged(bool captured) override;
 
-private:
+  private:
     void handleEvent(const SDL_Event& event);
     void handleKey(int scancode, bool down, bool repeat);
 

@@ -13,7 +13,7 @@ namespace ch {
 // touches only the value it sets: every other byte (unknown sections and keys, comments, blank lines,
 // line order, line endings) is kept, because the game and Setup both edit the same file.
 class SettingsFile {
-public:
+  public:
     SettingsFile() = default;
     explicit SettingsFile(std::string_view text);
     // A missing or unreadable file reads as an empty one.
@@ -42,7 +42,7 @@ public:
     // check, so the mode is looked at too.
     static bool mayReplace(const std::string& path);
 
-private:
+  private:
     struct Line {
         std::string content;  // without its line ending
         std::string ending;   // "\n", "\r\n" or "" for a last line without one

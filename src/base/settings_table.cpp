@@ -93,7 +93,6 @@ int32_t parseLeadingInt(const std::optional<std::string>& text, int32_t defaultV
     return static_cast<int32_t>(number);
 }
 
-
 int32_t parseSettingInt(const std::optional<std::string>& text, int32_t defaultValue) {
     if (!text) {
         return defaultValue;

@@ -46,7 +46,8 @@ inline constexpr SettingKey MaxDemo{"MaxDemo", 0, 0, 0, kLargestNumber};
 inline constexpr SettingKey Quality{"Quality", 1, 0};
 inline constexpr SettingKey MouseSpeed{"MouseSpeed", 5, 5, 0, kFastestMouse};
 inline constexpr SettingKey Video{"Video", 0, 3};
-inline constexpr SettingKey Win{"Win", kDefaultViewSize, kDefaultViewSize, kDefaultViewSize, kLargestViewSize};
+inline constexpr SettingKey Win{"Win", kDefaultViewSize, kDefaultViewSize, kDefaultViewSize,
+                                kLargestViewSize};
 inline constexpr SettingKey Debug{"Debug", 0, 0};
 inline constexpr SettingKey Mute{"Mute", 0, 0};
 inline constexpr SettingKey VolumeMusic{"VolumeMusic", 0, 0};

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/file_stream.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "formats/file_stream.h"
 
 namespace ch {
 
@@ -20,11 +20,11 @@ struct ResourceEntry {
     static constexpr size_t kNameSize = 256;
     static constexpr uint16_t kResident = 2;
 
-    char name[kNameSize] = {};  // NUL-terminated Windows-1251 bytes, compared byte for byte
-    int32_t size = 0;           // length of the entry's data
-    int32_t offset = 0;         // absolute offset of the data in the archive file
-    uint16_t flags = 0;         // kResident while data holds the entry's block
-    void* data = nullptr;       // the resident block (raw bytes or an object built from them)
+    char name[kNameSize] = {};              // NUL-terminated Windows-1251 bytes, compared byte for byte
+    int32_t size = 0;                       // length of the entry's data
+    int32_t offset = 0;                     // absolute offset of the data in the archive file
+    uint16_t flags = 0;                     // kResident while data holds the entry's block
+    void* data = nullptr;                   // the resident block (raw bytes or an object built from them)
     ResidentForm form = ResidentForm::Raw;  // what data holds (memory only)
 };
 

@@ -75,9 +75,13 @@ int64_t FileStream::Seek(int64_t offset) {
     return file_.position();
 }
 
-int64_t FileStream::Tell() { return file_.position(); }
+int64_t FileStream::Tell() {
+    return file_.position();
+}
 
-int64_t FileStream::Length() { return file_.length(); }
+int64_t FileStream::Length() {
+    return file_.length();
+}
 
 bool FileExists(const std::string& path) {
     PlatformFile file;

@@ -11,7 +11,7 @@ namespace ch {
 
 // The binary stream interface every file of the game is read and written through.
 class Stream {
-public:
+  public:
     virtual ~Stream() = default;
     virtual void Open(const std::string& path, int16_t mode) = 0;
     virtual void Close() = 0;
@@ -26,7 +26,7 @@ public:
 // A file opened for reading (mode 1) or writing (mode 2, created or truncated). Transfers go to the
 // system in pieces of 16,384 bytes. Every failure is raised with its message from the table.
 class FileStream final : public Stream {
-public:
+  public:
     static constexpr int16_t kClosed = 0;
     static constexpr int16_t kRead = 1;
     static constexpr int16_t kWrite = 2;
@@ -51,7 +51,7 @@ public:
     // The number of system transfers made so far (each chunk and each remainder counts once).
     uint64_t transfers() const { return transfers_; }
 
-private:
+  private:
     const ErrorLog& log_;
     int16_t mode_ = kClosed;
     PlatformFile file_;

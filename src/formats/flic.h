@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
-#include "formats/images.h"
-#include "pixels/image.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "formats/images.h"
+#include "pixels/image.h"
 
 namespace ch {
 

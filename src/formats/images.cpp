@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "formats/file_stream.h"
 #include "base/little_endian.h"
+#include "formats/file_stream.h"
 
 namespace ch {
 

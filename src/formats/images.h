@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/memory.h"
+#include "base/messages.h"
 #include "pixels/image.h"
 #include "pixels/palette_bytes.h"
 #include "pixels/pixel_format.h"
-#include "base/memory.h"
-#include "base/messages.h"
 
 namespace ch {
 

@@ -8,7 +8,9 @@
 
 namespace ch {
 
-Canvas::Canvas() { SetSize(640, 400, 2); }
+Canvas::Canvas() {
+    SetSize(640, 400, 2);
+}
 
 void Canvas::SetSize(int32_t w, int32_t h, uint8_t bpp) {
     width = w;
@@ -30,8 +32,8 @@ int32_t Canvas::SetClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     clipRight = (x2 < 2 || x2 >= width) ? width - 1 : x2;
     clipTop = (y1 < 0 || y1 >= height) ? 0 : y1;
     clipBottom = (y2 < 2 || y2 >= height) ? height - 1 : y2;
-    rasterClip = {static_cast<int16_t>(clipLeft), static_cast<int16_t>(clipRight), static_cast<int16_t>(clipTop),
-                  static_cast<int16_t>(clipBottom)};
+    rasterClip = {static_cast<int16_t>(clipLeft), static_cast<int16_t>(clipRight),
+                  static_cast<int16_t>(clipTop), static_cast<int16_t>(clipBottom)};
     return 1;
 }
 

@@ -22,7 +22,7 @@ struct RasterClip {
 // pixel-level operations. Only ScreenCanvas, which writes 16-bit pixels through the row table, is ever
 // made; the base keeps the generic algorithms.
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -50,7 +50,8 @@ public:
     // Fills the inclusive rectangle, clamped to the clip rectangle, with the foreground colour.
     virtual void FillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     // Draws the whole image scaled (nearest neighbour) into w x h pixels at (x, y).
-    virtual void DrawImage(int32_t /*x*/, int32_t /*y*/, const Image* /*image*/, int32_t /*w*/, int32_t /*h*/) {}
+    virtual void DrawImage(int32_t /*x*/, int32_t /*y*/, const Image* /*image*/, int32_t /*w*/,
+                           int32_t /*h*/) {}
     virtual void Spare2() {}
 
     void SetSize(int32_t w, int32_t h, uint8_t bytesPerPixel);
@@ -81,17 +82,17 @@ public:
         return x >= clipLeft && x <= clipRight && y >= clipTop && y <= clipBottom;
     }
 
-protected:
+  protected:
     Canvas();
 
-private:
+  private:
     // The shortcut both line algorithms take for vertical and horizontal lines; false for any other line.
     bool drawStraightLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour);
 };
 
 // The back buffer of the game: 16-bit pixels addressed through the row table of the frame buffer.
 class ScreenCanvas final : public Canvas {
-public:
+  public:
     // The display must have set the video mode first; width and height are its mode size.
     ScreenCanvas(FrameBuffer& frame, Display& display, uint16_t* pixelBase, int32_t width, int32_t height);
 
@@ -114,7 +115,7 @@ public:
     FrameBuffer& frame() const { return frame_; }
     Display& display() const { return display_; }
 
-private:
+  private:
     FrameBuffer& frame_;
     Display& display_;
     uint16_t* pixelBase_;

@@ -29,7 +29,8 @@ ChannelTransform ChannelTransform::identity() {
 namespace {
 
 // Fills the channel map from (reference value -> applied value) pairs; unknown values are interpolated.
-void buildChannel(const uint8_t* reference, const uint8_t* applied, int channel, std::array<uint8_t, 64>& out) {
+void buildChannel(const uint8_t* reference, const uint8_t* applied, int channel,
+                  std::array<uint8_t, 64>& out) {
     std::array<int, 64> seen{};
     seen.fill(-1);
     for (int i = 0; i < 256; ++i) {
@@ -108,8 +109,8 @@ void Display::rebuildLookup() {
             out = (five(transform_.red, p >> 11) << 11) | (uint32_t{transform_.green[(p >> 5) & 63]} << 5) |
                   five(transform_.blue, p & 31);
         } else {
-            out = (five(transform_.red, (p >> 10) & 31) << 10) | (five(transform_.green, (p >> 5) & 31) << 5) |
-                  five(transform_.blue, p & 31);
+            out = (five(transform_.red, (p >> 10) & 31) << 10) |
+                  (five(transform_.green, (p >> 5) & 31) << 5) | five(transform_.blue, p & 31);
         }
         lut_[p] = static_cast<uint16_t>(out);
     }
@@ -127,7 +128,8 @@ uint16_t* MemoryDisplay::SetVideoMode(int32_t width, int32_t height, int32_t bit
     if (base_ != nullptr) {
         blocks_.freeGame(base_);
     }
-    base_ = static_cast<uint16_t*>(blocks_.mallocGame(static_cast<size_t>(width) * 2 * static_cast<size_t>(height)));
+    base_ = static_cast<uint16_t*>(
+        blocks_.mallocGame(static_cast<size_t>(width) * 2 * static_cast<size_t>(height)));
     for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
         frame_.rows[static_cast<size_t>(i)] =
             (bitsPerPixel == 16 && i < height) ? base_ + static_cast<ptrdiff_t>(i) * width : base_;
@@ -164,7 +166,8 @@ uint16_t* BufferDisplay::SetVideoMode(int32_t width, int32_t height, int32_t /*b
     const int32_t pitch = width + rowPadding_;
     pixels_.assign(static_cast<size_t>(pitch) * static_cast<size_t>(height), 0);
     for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
-        frame_.rows[static_cast<size_t>(i)] = pixels_.data() + static_cast<ptrdiff_t>(std::min(i, height - 1)) * pitch;
+        frame_.rows[static_cast<size_t>(i)] =
+            pixels_.data() + static_cast<ptrdiff_t>(std::min(i, height - 1)) * pitch;
     }
     frame_.pitchPixels = pitch;
     frame_.setFormat(format_);

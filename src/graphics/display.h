@@ -35,7 +35,7 @@ struct ChannelTransform {
 // The display device: sets the video mode, provides the back buffer's memory, makes it addressable
 // (the row table) and shows finished frames.
 class Display {
-public:
+  public:
     explicit Display(FrameBuffer& frame) : frame_(frame) {}
     virtual ~Display() = default;
     Display(const Display&) = delete;
@@ -69,7 +69,7 @@ public:
     PixelFormat format() const { return frame_.format; }
     FrameBuffer& frame() const { return frame_; }
 
-protected:
+  protected:
     // The pixel as it reaches the screen (the transform looked up for the current format).
     uint16_t transformed(uint16_t pixel) const { return lut_.empty() ? pixel : lut_[pixel]; }
     bool hasTransform() const { return !lut_.empty(); }
@@ -80,7 +80,7 @@ protected:
     bool locked_ = false;
     bool dirty_ = false;
 
-private:
+  private:
     void rebuildLookup();
 
     ChannelTransform transform_ = ChannelTransform::identity();
@@ -90,7 +90,7 @@ private:
 // The memory back-end: the canvas in a plain counted block, presented 1:1, top row first, in Rgb555.
 // Without a window it keeps the last presented frame, which is what tests and the benchmark look at.
 class MemoryDisplay final : public Display {
-public:
+  public:
     MemoryDisplay(FrameBuffer& frame, BlockAllocator& blocks) : Display(frame), blocks_(blocks) {}
     ~MemoryDisplay() override;
 
@@ -102,7 +102,7 @@ public:
     const std::vector<uint16_t>& presentedFrame() const { return presented_; }
     int32_t presentCount() const { return presents_; }
 
-private:
+  private:
     BlockAllocator& blocks_;
     uint16_t* base_ = nullptr;
     std::vector<uint16_t> presented_;
@@ -112,7 +112,7 @@ private:
 // A back buffer in plain memory in either pixel format, with rows padded as the game's flipping display
 // pads them; it shows nothing. The benchmark and the golden frames draw into it.
 class BufferDisplay final : public Display {
-public:
+  public:
     BufferDisplay(FrameBuffer& frame, PixelFormat format, int32_t rowPadding)
         : Display(frame), format_(format), rowPadding_(rowPadding) {}
 
@@ -120,7 +120,7 @@ public:
     void PresentCanvas() override {}
     void ReleaseDisplay() override {}
 
-private:
+  private:
     PixelFormat format_;
     int32_t rowPadding_;
     std::vector<uint16_t> pixels_;

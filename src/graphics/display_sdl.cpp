@@ -56,7 +56,8 @@ void SdlDisplay::createTexture() {
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
     }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (texture_ == nullptr) {
         fail("texture");
     }
@@ -101,7 +102,8 @@ void SdlDisplay::LockSurface() {
     restoreIfLost();
     frame_.pitchPixels = pitch_;
     for (int32_t i = 0; i < FrameBuffer::kMaxRows; ++i) {
-        frame_.rows[static_cast<size_t>(i)] = back_ + static_cast<ptrdiff_t>(std::min(i, height_ - 1)) * pitch_;
+        frame_.rows[static_cast<size_t>(i)] =
+            back_ + static_cast<ptrdiff_t>(std::min(i, height_ - 1)) * pitch_;
     }
     dirty_ = true;
 }
@@ -114,7 +116,9 @@ void SdlDisplay::UnlockSurface() {
     restoreIfLost();
 }
 
-void SdlDisplay::RestoreLostSurfaces() { restoreIfLost(); }
+void SdlDisplay::RestoreLostSurfaces() {
+    restoreIfLost();
+}
 
 void SdlDisplay::ClearBackBuffer(uint16_t colour) {
     if (fullScreen_ && back_ != nullptr) {

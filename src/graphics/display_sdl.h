@@ -15,7 +15,7 @@ namespace ch {
 // render device loses it, and it is made again like a lost surface. The canvas is shown in the largest
 // 4:3 area of the desktop window, nearest neighbour, with black bars around it.
 class SdlDisplay final : public Display {
-public:
+  public:
     SdlDisplay(FrameBuffer& frame, BlockAllocator& blocks, SDL_Window* window);
     ~SdlDisplay() override;
 
@@ -36,7 +36,7 @@ public:
     int32_t flipCount() const { return flips_; }
     int32_t restoreCount() const { return restores_; }
 
-private:
+  private:
     void createTexture();
     void restoreIfLost();
     void flipPages();

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/messages.h"
 #include "pixels/image.h"
 #include "pixels/pixel_format.h"
-#include "base/messages.h"
 
 namespace ch {
 

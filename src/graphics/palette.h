@@ -9,7 +9,6 @@
 
 namespace ch {
 
-
 // A colour with 16-bit components, the scale the mixing arithmetic works in: a 6-bit palette value v is
 // v << 10 here, a byte b is b << 8.
 struct ColorRGB {

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/messages.h"
 #include "formats/file_stream.h"
 #include "graphics/palette.h"
 #include "pixels/pixel_format.h"
-#include "base/memory.h"
-#include "base/messages.h"
 
 namespace ch {
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/messages.h"
 #include "formats/flic.h"
 #include "formats/loaders.h"
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "objects/level_objects.h"
 #include "world/game_state.h"
-#include "base/messages.h"
 #include "world/services.h"
 
 namespace ch {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "objects/game_object.h"
 #include "base/timed_actions.h"
+#include "objects/game_object.h"
 #include "sound/sound_clip.h"
 
 namespace ch {

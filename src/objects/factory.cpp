@@ -1,9 +1,9 @@
 #include "objects/factory.h"
 
+#include "base/messages.h"
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
-#include "base/messages.h"
 #include "world/services.h"
 
 namespace ch {

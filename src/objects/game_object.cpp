@@ -1,9 +1,9 @@
 #include "objects/game_object.h"
 
+#include "base/messages.h"
 #include "formats/flic.h"
 #include "graphics/angles.h"
 #include "pixels/image.h"
-#include "base/messages.h"
 #include "sound/sound_clip.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -91,7 +91,8 @@ int16_t GameObject::directionTowardsViewer() const {
     if (v.x == placement.x && v.z == placement.z) {
         return 0;
     }
-    const int32_t angle = services.angles.angleOfVector(placement.z - v.z, placement.x - v.x) + placement.heading;
+    const int32_t angle =
+        services.angles.angleOfVector(placement.z - v.z, placement.x - v.x) + placement.heading;
     return normalizeAngle(static_cast<int16_t>(angle));
 }
 

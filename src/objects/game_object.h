@@ -47,9 +47,9 @@ enum class ObjectKind : int16_t {
 };
 
 namespace ObjectFlag {
-constexpr uint16_t Blended = 0x0001;       // copied into the image's drawing mode
+constexpr uint16_t Blended = 0x0001;  // copied into the image's drawing mode
 constexpr uint16_t BlocksSight = 0x0002;
-constexpr uint16_t SeeThrough = 0x0008;    // copied into the image's transparency; shots pass through
+constexpr uint16_t SeeThrough = 0x0008;  // copied into the image's transparency; shots pass through
 constexpr uint16_t Passable = 0x0010;
 constexpr uint16_t EndsSilently = 0x0040;  // a projectile that ends quietly at the end of its flight
 constexpr uint16_t Dead = 0x0400;          // the code may be reused
@@ -74,7 +74,7 @@ struct ObjectDefinition {
 // projectiles, hazard floors and triggers. Objects act over time through their timed actions and talk
 // to each other through act.
 class GameObject : public TimedActionList {
-public:
+  public:
     // Common construction: 4 timed-action entries, the definition's fields copied (the sound object is
     // taken over), and for animated objects the first frame and, for a flic without directions, the
     // animation action.
@@ -124,7 +124,7 @@ public:
     int16_t frameIndex = 0;
     int16_t frameDelay = 0;
 
-protected:
+  protected:
     // The animation action of a non-directional animated flic: steps to the next frame, wrapping at the
     // end, and keeps each frame for its own delay.
     void animate();

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/messages.h"
 #include "formats/loaders.h"
 #include "graphics/frame_buffer.h"
 #include "objects/actors.h"
-#include "base/messages.h"
 #include "sound/sound_clip.h"
 #include "world/services.h"
 #include "world/world.h"

@@ -6,9 +6,9 @@
 #include <istream>
 #include <string>
 
-#include "pixels/image.h"
 #include "objects/game_object.h"
 #include "objects/level_objects.h"
+#include "pixels/image.h"
 
 namespace ch {
 

@@ -9,7 +9,7 @@ namespace ch {
 // A floor and ceiling cell (kind 0): the floor is at the object's height, the ceiling at ceilingHeight,
 // with its own pictures for ceiling, floor and the two orientations of the step sides.
 class CellObject : public GameObject {
-public:
+  public:
     using GameObject::GameObject;
 
     // Tail: ceiling height (negative counts as positive), ceiling picture, floor picture, first and
@@ -36,7 +36,7 @@ public:
 
 // A solid block (kind 2): its height field is its visual height; image(n) shows frame n of its flic.
 class WallObject : public GameObject {
-public:
+  public:
     using GameObject::GameObject;
     int32_t visualHeight() override { return height; }
     Image* image(int16_t n) override;
@@ -44,13 +44,13 @@ public:
 
 // A fixed door-like panel across its cell (kind 4).
 class PanelObject : public GameObject {
-public:
+  public:
     using GameObject::GameObject;
 };
 
 // A static sprite standing on the floor (kind 6).
 class DecorationObject : public GameObject {
-public:
+  public:
     using GameObject::GameObject;
 };
 

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/command_word.h"
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
-#include "world/game_state.h"
-#include "base/command_word.h"
 #include "sound/sound_clip.h"
+#include "world/game_state.h"
 #include "world/services.h"
 #include "world/world.h"
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "pixels/pixel_format.h"
 #include "base/little_endian.h"
 #include "base/memory.h"
+#include "pixels/pixel_format.h"
 
 namespace ch {
 
@@ -40,7 +40,6 @@ void ConvertImageTo555(Image& image) {
         image.pixels[i] = to555(image.pixels[i]);
     }
 }
-
 
 void readImageHeader(const uint8_t* bytes, Image& image) {
     image.width = getS16(bytes);

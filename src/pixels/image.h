@@ -13,10 +13,10 @@ class BlockAllocator;
 struct Image {
     int16_t width = 0;
     int16_t height = 0;
-    uint16_t flags = 0;        // 8: pixels of value 0 are transparent; other bits: 3D view modes, scrolling
-    int16_t scrollSteps = 1;   // steps of an animated wall picture, 1 otherwise
-    int16_t scrollStep = 0;    // current scroll step
-    int32_t byteCount = 0;     // size of the pixel data in bytes
+    uint16_t flags = 0;       // 8: pixels of value 0 are transparent; other bits: 3D view modes, scrolling
+    int16_t scrollSteps = 1;  // steps of an animated wall picture, 1 otherwise
+    int16_t scrollStep = 0;   // current scroll step
+    int32_t byteCount = 0;    // size of the pixel data in bytes
     uint16_t* pixels = nullptr;
 
     // Pixel data seen as bytes (8-bit pictures keep one palette index per byte).

@@ -66,6 +66,8 @@ struct NamedColors {
 };
 
 // Converts 5-6-5 pixels to 5-5-5 in place, dropping the lowest green bit.
-constexpr uint16_t to555(uint16_t p) { return static_cast<uint16_t>(((p >> 6) << 5) | (p & 0x1F)); }
+constexpr uint16_t to555(uint16_t p) {
+    return static_cast<uint16_t>(((p >> 6) << 5) | (p & 0x1F));
+}
 
 }  // namespace ch

@@ -27,7 +27,6 @@ std::optional<SettingsFile> readForUpdate(const std::string& path) {
 
 }  // namespace
 
-
 SetupValues loadSetupValues(const std::string& path) {
     const SettingsFile file = readForUpdate(path).value_or(SettingsFile());
     SetupValues values;

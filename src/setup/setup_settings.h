@@ -14,7 +14,7 @@ namespace ch {
 struct SetupValues {
     int32_t video = SettingKeys::Video.setupDefault;  // the selected video mode, -1 when none is selected
     bool highQuality = SettingKeys::Quality.setupDefault == 0;  // the hidden "High quality" box: "Quality" 0
-    bool mute = SettingKeys::Mute.setupDefault != 0;             // "Sound off"
+    bool mute = SettingKeys::Mute.setupDefault != 0;            // "Sound off"
     int32_t typeMixing = SettingKeys::TypeMixing.setupDefault;  // held and written back unchanged
     int32_t mouseSpeed = SettingKeys::MouseSpeed.setupDefault;  // the track bar's position
 

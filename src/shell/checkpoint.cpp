@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/files.h"
-#include "shell/game.h"
 #include "base/little_endian.h"
+#include "shell/game.h"
 
 namespace ch {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/file_stream.h"
-#include "shell/game.h"
 #include "base/little_endian.h"
 #include "base/memory.h"
+#include "formats/file_stream.h"
+#include "shell/game.h"
 
 namespace ch {
 

@@ -3,6 +3,10 @@
 #include <functional>
 #include <memory>
 
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/platform.h"
+#include "base/timed_actions.h"
 #include "formats/archive.h"
 #include "formats/images.h"
 #include "graphics/angles.h"
@@ -14,16 +18,12 @@
 #include "graphics/shading.h"
 #include "shell/checkpoint.h"
 #include "shell/demo.h"
-#include "world/game_state.h"
 #include "shell/input.h"
-#include "base/memory.h"
 #include "shell/menu_screen.h"
-#include "base/messages.h"
-#include "base/platform.h"
 #include "shell/settings.h"
-#include "base/timed_actions.h"
 #include "sound/music.h"
 #include "world/camera.h"
+#include "world/game_state.h"
 #include "world/rasteriser.h"
 #include "world/services.h"
 #include "world/view.h"

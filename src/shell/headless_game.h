@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/game.h"
 #include "base/platform_headless.h"
+#include "shell/game.h"
 #include "shell/window.h"
 
 namespace ch {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "shell/game.h"
 #include "base/keys.h"
+#include "shell/game.h"
 #include "shell/window.h"
 
 namespace ch {
@@ -14,8 +14,12 @@ namespace {
 constexpr uint32_t kSystemTickMs = 55;
 constexpr uint32_t kWaitForReleaseMs = 3000;
 
-double scaleX(const Game& game) { return game.canvas ? game.canvas->ScaleX : 1.0; }
-double scaleY(const Game& game) { return game.canvas ? game.canvas->ScaleY : 1.0; }
+double scaleX(const Game& game) {
+    return game.canvas ? game.canvas->ScaleX : 1.0;
+}
+double scaleY(const Game& game) {
+    return game.canvas ? game.canvas->ScaleY : 1.0;
+}
 
 // The mouse part of the command word.
 uint32_t mouseCommand(Game& game) {

@@ -1,8 +1,8 @@
 #include <memory>
 
+#include "base/platform_sdl.h"
 #include "graphics/display_sdl.h"
 #include "shell/game.h"
-#include "base/platform_sdl.h"
 #include "shell/startup.h"
 #include "sound/music_sdl.h"
 

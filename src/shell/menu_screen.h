@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base/stopwatch.h"
 #include "pixels/image.h"
 #include "shell/screen.h"
-#include "base/stopwatch.h"
 
 namespace ch {
 

@@ -7,7 +7,7 @@ class Game;
 // One of the game's screens (the menu, a running level, the step between levels, the test run, the
 // help picture). Exactly one is current; the main loop calls its step whenever no message waits.
 class Screen {
-public:
+  public:
     explicit Screen(Game& game) : game_(game) {}
     virtual ~Screen() = default;
     Screen(const Screen&) = delete;
@@ -15,7 +15,7 @@ public:
 
     virtual void step() = 0;
 
-protected:
+  protected:
     Game& game_;
 };
 

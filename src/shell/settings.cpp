@@ -25,7 +25,9 @@ VideoMode decodeVideoMode(int32_t video) {
     return mode;
 }
 
-std::string Settings::fileSuffix() const { return quality == 0 ? std::string() : "-" + std::to_string(quality); }
+std::string Settings::fileSuffix() const {
+    return quality == 0 ? std::string() : "-" + std::to_string(quality);
+}
 
 Settings readSettings(const SettingsFile& file, uint64_t physicalMemoryBytes) {
     const auto read = [&file](const SettingKey& key) { return readGameSetting(file, key); };

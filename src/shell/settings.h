@@ -21,7 +21,7 @@ VideoMode decodeVideoMode(int32_t video);
 
 // Mouse movement factors by "MouseSpeed"; index 5 leaves the movement as it is.
 constexpr std::array<double, kFastestMouse + 1> kMouseFactors = {0.25, 0.40, 0.55, 0.70, 0.85, 1.0,
-                                                  1.6,  2.2,  2.8,  3.4,  4.0};
+                                                                 1.6,  2.2,  2.8,  3.4,  4.0};
 
 // Everything the game takes from the settings file, read once at start.
 struct Settings {

@@ -1,9 +1,9 @@
 #include "shell/startup.h"
 
 #include "base/files.h"
+#include "base/settings_file.h"
 #include "shell/input.h"
 #include "shell/menu_screen.h"
-#include "base/settings_file.h"
 #include "shell/window.h"
 
 namespace ch {
@@ -29,7 +29,8 @@ int startGame(Game& game, const SettingsFile& settingsFile, std::unique_ptr<Game
     makeFolders(game.paths);
 
     app = std::make_unique<GameApp>(game, "Ch");
-    if (app->create(game.settings.width / game.settings.scale, game.settings.height / game.settings.scale) == 0) {
+    if (app->create(game.settings.width / game.settings.scale, game.settings.height / game.settings.scale) ==
+        0) {
         return 0;
     }
     return runMainLoop(*app);

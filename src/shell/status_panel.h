@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "pixels/image.h"
 #include "base/timed_actions.h"
+#include "pixels/image.h"
 #include "world/services.h"
 
 namespace ch {

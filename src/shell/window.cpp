@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/keys.h"
 #include "formats/images.h"
 #include "graphics/palette.h"
 #include "shell/game.h"
 #include "shell/input.h"
-#include "base/keys.h"
 #include "shell/startup.h"
 
 namespace ch {

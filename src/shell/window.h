@@ -21,7 +21,7 @@ constexpr int32_t kDefaultBrightness = 4;
 
 // The plain window: its name, its rectangle and the default message handling.
 class WindowBase : public MessageHandler {
-public:
+  public:
     WindowBase(Game& game, std::string appName);
     ~WindowBase() override;
 
@@ -37,7 +37,7 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 
-protected:
+  protected:
     Game& game_;
     std::string appName_;
     bool created_ = false;
@@ -49,7 +49,7 @@ protected:
 
 // The game's window: it owns the display set-up, the mouse reading and the key handling.
 class GameWindow : public WindowBase {
-public:
+  public:
     GameWindow(Game& game, std::string appName);
 
     int32_t windowProc(const Message& message) override;
@@ -93,7 +93,7 @@ public:
     void setInsideStep(bool inside) { insideStep_ = inside; }
     bool insideStep() const { return insideStep_; }
 
-protected:
+  protected:
     void quit();
 
     int32_t displayWidth_ = 0;
@@ -117,7 +117,7 @@ protected:
 
 // The application: the game window with its first screen.
 class GameApp final : public GameWindow {
-public:
+  public:
     GameApp(Game& game, std::string appName);
     ~GameApp() override;
 

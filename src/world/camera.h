@@ -38,7 +38,7 @@ struct Camera {
     int32_t near = 128;
     ViewRect viewRect;
     int16_t viewSize = 32;  // of the setup the frame was made from, in 32nds of the canvas
-    int16_t cx = 0;  // screen centre
+    int16_t cx = 0;         // screen centre
     int16_t cy = 0;
     int32_t vx = 0;  // viewer position
     int32_t vy = 0;

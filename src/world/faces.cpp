@@ -4,10 +4,10 @@
 #include <limits>
 #include <optional>
 
-#include "pixels/image.h"
+#include "base/messages.h"
 #include "objects/game_object.h"
 #include "objects/level_objects.h"
-#include "base/messages.h"
+#include "pixels/image.h"
 #include "world/services.h"
 #include "world/world.h"
 

@@ -55,14 +55,16 @@ struct GameState {
     // mouse, the pitch keys and the dying player call these.
     void pitchUp(int16_t a) {
         horizonShift = static_cast<int16_t>(std::min<int32_t>(horizonShift + a, highestShift));
-        pitchAngle = static_cast<int16_t>(std::min<int32_t>(pitchAngle + pitchAngleChange(a), pitchAngleHighest));
+        pitchAngle =
+            static_cast<int16_t>(std::min<int32_t>(pitchAngle + pitchAngleChange(a), pitchAngleHighest));
     }
     void pitchDown(int16_t a) {
         horizonShift = static_cast<int16_t>(std::max<int32_t>(horizonShift - a, lowestShift));
-        pitchAngle = static_cast<int16_t>(std::max<int32_t>(pitchAngle - pitchAngleChange(a), pitchAngleLowest));
+        pitchAngle =
+            static_cast<int16_t>(std::max<int32_t>(pitchAngle - pitchAngleChange(a), pitchAngleLowest));
     }
 
-private:
+  private:
     int32_t pitchAngleChange(int16_t a) const {
         if (a == pitchStep) {
             return pitchAngleStep;

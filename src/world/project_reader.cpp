@@ -6,18 +6,18 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/memory.h"
+#include "base/messages.h"
 #include "formats/archive.h"
 #include "formats/images.h"
 #include "formats/loaders.h"
 #include "graphics/frame_buffer.h"
-#include "pixels/image.h"
 #include "graphics/palette.h"
 #include "graphics/shading.h"
 #include "objects/factory.h"
-#include "world/game_state.h"
-#include "base/memory.h"
-#include "base/messages.h"
+#include "pixels/image.h"
 #include "sound/sound_clip.h"
+#include "world/game_state.h"
 
 namespace ch {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/memory.h"
 #include "formats/images.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
 #include "pixels/image.h"
-#include "base/memory.h"
 #include "world/camera.h"
 #include "world/services.h"
 

@@ -37,7 +37,7 @@ struct ProjectileJitter {
 // What the objects report to the status panel of the running level. The panel implements it; the
 // objects reach it through LevelServices::panel, which is empty while no panel exists.
 class StatusPanelPort {
-public:
+  public:
     virtual ~StatusPanelPort() = default;
     virtual void setMessage(std::string_view text) = 0;
     virtual void setHealth(int16_t value) = 0;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/memory.h"
 #include "graphics/angles.h"
 #include "graphics/canvas.h"
-#include "pixels/image.h"
 #include "objects/game_object.h"
-#include "base/memory.h"
+#include "pixels/image.h"
 #include "world/faces.h"
 #include "world/services.h"
 #include "world/world.h"

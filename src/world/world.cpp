@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/messages.h"
 #include "graphics/angles.h"
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
-#include "world/game_state.h"
-#include "base/messages.h"
 #include "world/faces.h"
+#include "world/game_state.h"
 #include "world/project_reader.h"
 #include "world/services.h"
 #include "world/view.h"
@@ -67,14 +67,19 @@ int32_t World::cellIndex(int32_t column, int32_t row) const {
     return column + row * rowStride;
 }
 
-int32_t World::cellIndexAt(int32_t x, int32_t z) const { return cellIndex(x / cellSide, z / cellSide); }
-
-uint8_t* World::layer(int layerNumber) {
-    return layerNumber == Layer::Actor ? actorLayer.data()
-                                       : (layerNumber == Layer::Thing ? thingLayer.data() : floorLayer.data());
+int32_t World::cellIndexAt(int32_t x, int32_t z) const {
+    return cellIndex(x / cellSide, z / cellSide);
 }
 
-const uint8_t* World::layer(int layerNumber) const { return const_cast<World*>(this)->layer(layerNumber); }
+uint8_t* World::layer(int layerNumber) {
+    return layerNumber == Layer::Actor
+               ? actorLayer.data()
+               : (layerNumber == Layer::Thing ? thingLayer.data() : floorLayer.data());
+}
+
+const uint8_t* World::layer(int layerNumber) const {
+    return const_cast<World*>(this)->layer(layerNumber);
+}
 
 GameObject* World::objectAt(int layerNumber, int32_t index) const {
     return codeTable[layer(layerNumber)[index]].get();
@@ -111,10 +116,12 @@ void World::placeActorsAndTriggers() {
             const auto k = static_cast<size_t>(j + i * rowStride);
             GameObject* thing = codeTable[thingLayer[k]].get();
             if (thing == nullptr) {
-                raiseError(services.log, messageText(Msg::TmapObjectNotCreated), static_cast<char>(thingLayer[k]));
+                raiseError(services.log, messageText(Msg::TmapObjectNotCreated),
+                           static_cast<char>(thingLayer[k]));
             }
             if (codeTable[floorLayer[k]] == nullptr) {
-                raiseError(services.log, messageText(Msg::FcmapObjectNotCreated), static_cast<char>(floorLayer[k]));
+                raiseError(services.log, messageText(Msg::FcmapObjectNotCreated),
+                           static_cast<char>(floorLayer[k]));
             }
             const GameObject* floor = codeTable[floorLayer[k]].get();
             const ObjectKind kind = thing->objectKind();
@@ -196,7 +203,9 @@ int32_t World::allocateCode() {
     return -1;
 }
 
-void World::releaseCode(int32_t code) { codeTable[static_cast<uint8_t>(code)].reset(); }
+void World::releaseCode(int32_t code) {
+    codeTable[static_cast<uint8_t>(code)].reset();
+}
 
 void World::placeCode(int32_t code, std::unique_ptr<GameObject> object) {
     auto& entry = codeTable[static_cast<uint8_t>(code)];

@@ -24,7 +24,7 @@ constexpr int Floor = 2;
 // The running level: its values, the three cell layers, the code table that owns the level's objects,
 // and every cell's list of faces. Built from a level project file; while it lives it is services.world.
 class World {
-public:
+  public:
     static constexpr int kCodes = 256;
     static constexpr uint8_t kSpace = 32;
     // Heights an actor may have above a floor or a thing and still stand there.
@@ -52,7 +52,8 @@ public:
     // 1 when a footprint of half-size r at (x, z) can stand at elevation -y with clearance c, else 0.
     int32_t canStand(int32_t x, int32_t z, int32_t r, int32_t y, int32_t c) const;
     // Moves (x, z) toward the target, sliding along what canStand refuses.
-    void slideMove(int32_t& x, int32_t& z, int32_t targetX, int32_t targetZ, int32_t y, int32_t c, int32_t r) const;
+    void slideMove(int32_t& x, int32_t& z, int32_t targetX, int32_t targetZ, int32_t y, int32_t c,
+                   int32_t r) const;
     // Moves the placement by its step along its heading, or at right angles to it when sideways.
     void walk(Placement& placement, bool sideways, int32_t c) const;
     void restoreStart();
@@ -61,7 +62,8 @@ public:
     // layer, until an object that matches (returned, with the placement there in *where when given), an
     // object the scanner cannot see through (none), or 5000 steps (none). The scanner itself is skipped.
     template <typename Match>
-    GameObject* lineScan(const GameObject& scanner, int16_t heading, Match matches, Placement* where = nullptr);
+    GameObject* lineScan(const GameObject& scanner, int16_t heading, Match matches,
+                         Placement* where = nullptr);
 
     // Cell addressing: column and row clamped into the level.
     int32_t cellIndex(int32_t column, int32_t row) const;
@@ -100,7 +102,7 @@ public:
     std::array<uint8_t, kMapBytes> thingLayer{};
     std::array<uint8_t, kMapBytes> floorLayer{};
 
-private:
+  private:
     // The level build, pass by pass.
     void buildLevel();
     void flipRows();
@@ -110,7 +112,8 @@ private:
     // Whether a scan at height y passes through the object.
     static bool seeThrough(const GameObject& object, int32_t y) {
         return object.hasFlag(ObjectFlag::SeeThrough) ||
-               (object.hasFlag(ObjectFlag::Passable) && object.height < -y && -y <= object.height + kHeadroom);
+               (object.hasFlag(ObjectFlag::Passable) && object.height < -y &&
+                -y <= object.height + kHeadroom);
     }
 };
 

@@ -3,17 +3,19 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
 #include "content.h"
 #include "formats/archive.h"
 #include "formats/flic.h"
 #include "formats/loaders.h"
-#include "base/codepage.h"
 #include "support/temp_dir.h"
 
 namespace ch::content {
 namespace {
 
-std::vector<ManifestLine> gameManifest() { return readManifest(std::string(CH_CONTENT_DIR) + "/manifest.txt"); }
+std::vector<ManifestLine> gameManifest() {
+    return readManifest(std::string(CH_CONTENT_DIR) + "/manifest.txt");
+}
 
 ArchiveContent buildVariant(int quality) {
     BuildOptions options;
@@ -37,9 +39,15 @@ TEST(ContentBuild, TheSameSourcesGiveTheSameBytes) {
 // Every resource the program asks for by a fixed name is in both archives and loads through the game's
 // own loaders.
 TEST(ContentBuild, EveryNameTheProgramAsksForLoadsInBothVariants) {
-    const std::vector<std::string> sprites = {
-        "FONT1", "FONT2", utf8ToWindows1251("ЗАСТАВКА_СПР"), "MENU_SP", "CURSOR_SP", "HELP.SPR", "WAITMSG.SPR",
-        utf8ToWindows1251("КПОТОЛОК3"), utf8ToWindows1251("КПОЛ3")};
+    const std::vector<std::string> sprites = {"FONT1",
+                                              "FONT2",
+                                              utf8ToWindows1251("ЗАСТАВКА_СПР"),
+                                              "MENU_SP",
+                                              "CURSOR_SP",
+                                              "HELP.SPR",
+                                              "WAITMSG.SPR",
+                                              utf8ToWindows1251("КПОТОЛОК3"),
+                                              utf8ToWindows1251("КПОЛ3")};
     const std::vector<std::string> flics = {"KSTE2"};
     for (const int quality : {0, 1}) {
         test::TempDir dir;

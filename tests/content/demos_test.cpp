@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "content.h"
 #include "base/little_endian.h"
+#include "content.h"
 #include "support/temp_dir.h"
 
 namespace ch::content {

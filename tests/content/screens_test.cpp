@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
+#include "base/memory.h"
 #include "content.h"
 #include "formats/archive.h"
 #include "formats/images.h"
 #include "formats/loaders.h"
 #include "graphics/canvas.h"
 #include "graphics/fonts.h"
-#include "base/codepage.h"
-#include "base/memory.h"
 #include "support/temp_dir.h"
 #include "text.h"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "content.h"
-#include "formats/flic.h"
-#include "formats/images.h"
-#include "pixels/image.h"
-#include "picture.h"
 #include "base/little_endian.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "content.h"
+#include "formats/flic.h"
+#include "formats/images.h"
+#include "picture.h"
+#include "pixels/image.h"
 #include "textures_pictures.h"
 
 namespace ch::content {

@@ -13,7 +13,7 @@ namespace ch {
 namespace {
 
 class FileStreamTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     ErrorLog log{dir.file("error.txt")};
 };

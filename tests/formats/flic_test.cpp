@@ -10,8 +10,8 @@
 
 #include "formats/archive.h"
 #include "formats/loaders.h"
-#include "support/temp_dir.h"
 #include "support/errors.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "formats/archive.h"
 #include "formats/loaders.h"
-#include "support/temp_dir.h"
 #include "support/errors.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -722,7 +722,8 @@ TEST_F(LoaderTest, SpriteIsConvertedOnceAndStaysResident) {
 
 TEST_F(LoaderTest, ANameUsedAsTwoKindsOfResourceIsRefused) {
     const std::string sprite = spriteFile(2, 2, 0, 8, {1, 2, 3, 4});
-    ch::WriteArchive(log, archivePath, {{"S", {sprite.begin(), sprite.end()}}, {"P", std::vector<uint8_t>(768, 4)}});
+    ch::WriteArchive(log, archivePath,
+                     {{"S", {sprite.begin(), sprite.end()}}, {"P", std::vector<uint8_t>(768, 4)}});
     ch::ResourceArchive archive(blocks, log, archivePath);
     ch::LoadSprite(archive, PixelFormat::Rgb565, "S");
     // A picture must never be read as a flic or a palette, whatever a hand-made level file asks for.

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "shell/demo.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "shell/demo.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/memory.h"
 #include "graphics/canvas.h"
 #include "graphics/fonts.h"
 #include "pixels/image.h"
-#include "base/memory.h"
 
 namespace {
 

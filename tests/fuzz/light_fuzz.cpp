@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "formats/file_stream.h"
-#include "graphics/shading.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "formats/file_stream.h"
+#include "graphics/shading.h"
 
 namespace {
 

@@ -11,20 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/timed_actions.h"
 #include "formats/archive.h"
 #include "formats/loaders.h"
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
-#include "pixels/image.h"
 #include "objects/actors.h"
 #include "objects/factory.h"
 #include "objects/game_object.h"
-#include "world/game_state.h"
+#include "pixels/image.h"
 #include "shell/input.h"
-#include "base/memory.h"
-#include "base/messages.h"
-#include "base/timed_actions.h"
 #include "sound/sound_clip.h"
+#include "world/game_state.h"
 #include "world/services.h"
 
 namespace {

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "formats/archive.h"
-#include "graphics/angles.h"
-#include "graphics/frame_buffer.h"
-#include "pixels/image.h"
-#include "graphics/shading.h"
-#include "world/game_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/timed_actions.h"
+#include "formats/archive.h"
+#include "graphics/angles.h"
+#include "graphics/frame_buffer.h"
+#include "graphics/shading.h"
+#include "pixels/image.h"
+#include "world/game_state.h"
 #include "world/level_description.h"
 #include "world/project_reader.h"
 #include "world/services.h"

@@ -16,15 +16,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/little_endian.h"
+#include "base/platform_headless.h"
 #include "formats/archive.h"
-#include "pixels/image.h"
 #include "graphics/shading.h"
 #include "objects/actors.h"
+#include "pixels/image.h"
 #include "shell/checkpoint.h"
 #include "shell/game.h"
 #include "shell/input.h"
-#include "base/little_endian.h"
-#include "base/platform_headless.h"
 #include "world/world.h"
 
 namespace {
@@ -176,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // Fire, switch through every slot and the slots the number field can name beyond them.
         for (uint32_t tick = 0; tick < 24; ++tick) {
-            uint32_t word = tick % 3 == 0 ? ch::Command::SelectWeapon | (tick / 3 + 2) % 16 : ch::Command::Fire;
+            uint32_t word =
+                tick % 3 == 0 ? ch::Command::SelectWeapon | (tick / 3 + 2) % 16 : ch::Command::Fire;
             player->act(word, nullptr);
             game.scheduler.runTimedActions();
         }

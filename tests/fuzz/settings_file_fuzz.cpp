@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/settings.h"
 #include "base/settings_file.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void checkSettings(const ch::Settings& s, uint64_t memory) {
 }
 
 // The game's keys, to show that writing one of them leaves the others as they read.
-constexpr std::string_view kOtherKeys[] = {"Install", "MaxLevel", "MaxDemo", "Quality", "MouseSpeed",
+constexpr std::string_view kOtherKeys[] = {"Install", "MaxLevel", "MaxDemo", "Quality",    "MouseSpeed",
                                            "Video",   "Debug",    "Mute",    "VolumeMusic"};
 
 }  // namespace

@@ -93,8 +93,10 @@ void checkTable(const ch::MusicTrackTable& table, const uint8_t* data, size_t si
     for (size_t i = 0; i < 66; ++i) {
         const ch::MusicEntry& e = table.entries[i / 6];
         const ch::MusicEntry& d = defaults.entries[i / 6];
-        const int16_t fields[] = {e.startTrack, e.startMinute, e.startSecond, e.endTrack, e.endMinute, e.endSecond};
-        const int16_t kept[] = {d.startTrack, d.startMinute, d.startSecond, d.endTrack, d.endMinute, d.endSecond};
+        const int16_t fields[] = {e.startTrack, e.startMinute, e.startSecond,
+                                  e.endTrack,   e.endMinute,   e.endSecond};
+        const int16_t kept[] = {d.startTrack, d.startMinute, d.startSecond,
+                                d.endTrack,   d.endMinute,   d.endSecond};
         if (i < numbers.values.size()) {
             check(fields[i % 6] == static_cast<int16_t>(numbers.values[i]));
         } else if (numbers.wholeFile) {

@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
-#include "graphics/display.h"
 #include "base/memory.h"
+#include "graphics/display.h"
 
 namespace ch {
 namespace {
 
 // A canvas over the memory display, as the game builds it.
 class CanvasTest : public ::testing::Test {
-protected:
+  protected:
     ErrorLog log;
     BlockAllocator blocks{log};
     FrameBuffer frame;
@@ -51,7 +51,7 @@ protected:
 
 // A canvas that records the pixels its generic primitives plot.
 class RecordingCanvas : public Canvas {
-public:
+  public:
     RecordingCanvas() { SetSize(320, 200, 2); }
     void PutPixel(int32_t x, int32_t y, uint16_t) override { plotted.emplace_back(x, y); }
     std::vector<std::pair<int32_t, int32_t>> plotted;
@@ -63,10 +63,10 @@ TEST_F(CanvasTest, SetClipThresholdsAndSwappedCorners) {
         int32_t left, top, right, bottom;
     };
     const Case cases[] = {
-        {0, 0, 1, 1, 0, 0, 31, 23},       // below 2 falls back to the last column and row
-        {0, 0, 2, 2, 0, 0, 2, 2},         {-5, -5, 40, 30, 0, 0, 31, 23},
-        {20, 3, 10, 15, 10, 15, 20, 3},   // corners exchanged, y values follow their corners
-        {4, 5, 10, 11, 4, 5, 10, 11},     {32, 24, 33, 25, 0, 0, 31, 23},
+        {0, 0, 1, 1, 0, 0, 31, 23},  // below 2 falls back to the last column and row
+        {0, 0, 2, 2, 0, 0, 2, 2},       {-5, -5, 40, 30, 0, 0, 31, 23},
+        {20, 3, 10, 15, 10, 15, 20, 3},  // corners exchanged, y values follow their corners
+        {4, 5, 10, 11, 4, 5, 10, 11},   {32, 24, 33, 25, 0, 0, 31, 23},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(canvas->SetClip(c.x1, c.y1, c.x2, c.y2), 1);
@@ -193,8 +193,9 @@ TEST_F(CanvasTest, ScaleFactorsFollowTheCanvasSize) {
         double sx, sy;
         int16_t fixed;
     };
-    const Case cases[] = {{320, 200, 1.0, 1.0, 4096},  {320, 240, 1.0, 1.0, 4096}, {640, 480, 2.0, 2.0, 8192},
-                          {800, 600, 2.5, 2.5, 10240}, {160, 120, 0.5, 0.5, 2048}, {1024, 768, 3.2, 3.2, 13107}};
+    const Case cases[] = {{320, 200, 1.0, 1.0, 4096}, {320, 240, 1.0, 1.0, 4096},
+                          {640, 480, 2.0, 2.0, 8192}, {800, 600, 2.5, 2.5, 10240},
+                          {160, 120, 0.5, 0.5, 2048}, {1024, 768, 3.2, 3.2, 13107}};
     for (const Case& c : cases) {
         make(c.w, c.h);
         EXPECT_DOUBLE_EQ(canvas->ScaleX, c.sx) << c.w;

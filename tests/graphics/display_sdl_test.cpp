@@ -15,13 +15,13 @@ namespace ch {
 namespace {
 
 class NullHandler : public MessageHandler {
-public:
+  public:
     int32_t windowProc(const Message&) override { return 0; }
 };
 
 // The SDL back-end on SDL's dummy video driver: a real window and renderer without a screen.
 class SdlDisplayTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
     ErrorLog log;
@@ -102,7 +102,7 @@ namespace {
 
 // What reaches the window: the display on its own window of a chosen size, read back from the renderer.
 class SdlDisplayReadBack : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
     ErrorLog log;
@@ -143,7 +143,8 @@ protected:
     // The window's pixels in 5-6-5: the canvas went up as 5-6-5, so this loses nothing.
     std::vector<uint16_t> readBack(int w, int h) {
         std::vector<uint16_t> pixels(static_cast<size_t>(w) * h);
-        EXPECT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_RGB565, pixels.data(), w * 2),
+        EXPECT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_RGB565,
+                                       pixels.data(), w * 2),
                   0)
             << SDL_GetError();
         return pixels;
@@ -168,7 +169,8 @@ TEST_F(SdlDisplayReadBack, TheCanvasFillsTheLargest43AreaWithBlackBarsAround) {
         int wrong = 0;
         for (int y = 0; y < c.h; ++y) {
             for (int x = 0; x < c.w; ++x) {
-                const bool inside = x >= c.area.x && x < c.area.x + c.area.w && y >= c.area.y && y < c.area.y + c.area.h;
+                const bool inside =
+                    x >= c.area.x && x < c.area.x + c.area.w && y >= c.area.y && y < c.area.y + c.area.h;
                 uint16_t expected = 0;
                 if (inside) {
                     const bool right = (x - c.area.x) * 2 >= c.area.w;
@@ -183,7 +185,8 @@ TEST_F(SdlDisplayReadBack, TheCanvasFillsTheLargest43AreaWithBlackBarsAround) {
                 }
                 const uint16_t got = px[static_cast<size_t>(y) * c.w + x];
                 if (got != expected && ++wrong <= 5) {
-                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << got << ", not " << expected;
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " is " << std::hex << got << ", not "
+                                  << expected;
                 }
             }
         }
@@ -221,12 +224,12 @@ TEST_F(SdlDisplayReadBack, BrightnessAndTheHurtTintReachTheWindow) {
             const int r6 = (source >> 11) << 1 | (source >> 15);
             const int g6 = (source >> 5) & 63;
             const int b6 = (source & 31) << 1 | ((source >> 4) & 1);
-            const uint16_t expected = static_cast<uint16_t>((c.applied[r6 * 3] >> 1) << 11 |
-                                                            c.applied[g6 * 3 + 1] << 5 | c.applied[b6 * 3 + 2] >> 1);
+            const uint16_t expected = static_cast<uint16_t>(
+                (c.applied[r6 * 3] >> 1) << 11 | c.applied[g6 * 3 + 1] << 5 | c.applied[b6 * 3 + 2] >> 1);
             const int x = (q % 2) * 320 + 160;
             const int y = (q / 2) * 240 + 120;
-            EXPECT_EQ(px[static_cast<size_t>(y) * 640 + x], expected) << "quarter " << q << std::hex
-                                                                      << ", canvas pixel " << source;
+            EXPECT_EQ(px[static_cast<size_t>(y) * 640 + x], expected)
+                << "quarter " << q << std::hex << ", canvas pixel " << source;
         }
     }
 }

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
-#include "base/memory.h"
 #include "support/temp_dir.h"
 
 namespace ch::legacy8 {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/file_stream.h"
-#include "graphics/shading.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "formats/file_stream.h"
+#include "graphics/shading.h"
 #include "support/temp_dir.h"
 
 namespace {

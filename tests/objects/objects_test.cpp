@@ -6,25 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/timed_actions.h"
 #include "formats/archive.h"
 #include "formats/flic.h"
 #include "formats/loaders.h"
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
-#include "pixels/image.h"
 #include "objects/actors.h"
 #include "objects/factory.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
-#include "world/game_state.h"
-#include "base/memory.h"
-#include "base/messages.h"
-#include "base/timed_actions.h"
+#include "pixels/image.h"
 #include "support/errors.h"
-#include "support/temp_dir.h"
-#include "world/services.h"
 #include "support/level_pieces.h"
 #include "support/recording_panel.h"
+#include "support/temp_dir.h"
+#include "world/game_state.h"
+#include "world/services.h"
 
 namespace {
 

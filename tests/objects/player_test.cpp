@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
+#include "base/little_endian.h"
 #include "formats/archive.h"
 #include "formats/flic.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
-#include "pixels/image.h"
 #include "graphics/shading.h"
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
-#include "base/codepage.h"
+#include "pixels/image.h"
 #include "shell/input.h"
-#include "base/little_endian.h"
 #include "support/level_pieces.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"

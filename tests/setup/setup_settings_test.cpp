@@ -17,8 +17,8 @@ namespace {
 
 using test::pathExists;
 using test::readFile;
-using test::TempDir;
 using test::runWhereFileModesBind;
+using test::TempDir;
 using test::writeFile;
 
 TEST(SetupPaths, SettingsFileLiesInTheDataFolderBesideTheProgram) {

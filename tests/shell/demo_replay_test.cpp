@@ -47,7 +47,8 @@ std::vector<ShippedDemo> shippedDemos() {
             demos.push_back({std::stoi(m[1]), m[2].matched ? std::stoi(m[2]) : 0, file});
         }
     }
-    std::sort(demos.begin(), demos.end(), [](const ShippedDemo& a, const ShippedDemo& b) { return a.file < b.file; });
+    std::sort(demos.begin(), demos.end(),
+              [](const ShippedDemo& a, const ShippedDemo& b) { return a.file < b.file; });
     return demos;
 }
 
@@ -129,8 +130,8 @@ Replay replay(const ShippedDemo& demo) {
 std::string endLine(const std::string& file, const Replay& r) {
     std::ostringstream out;
     const TickState last = r.ticks.empty() ? TickState{} : r.ticks.back();
-    out << file << ' ' << r.ticks.size() << ' ' << last.x << ' ' << last.y << ' ' << last.z << ' ' << last.heading
-        << ' ' << last.health << ' ' << last.kills << ' ' << last.monsters;
+    out << file << ' ' << r.ticks.size() << ' ' << last.x << ' ' << last.y << ' ' << last.z << ' '
+        << last.heading << ' ' << last.health << ' ' << last.kills << ' ' << last.monsters;
     return out.str();
 }
 
@@ -169,7 +170,8 @@ TEST(DemoReplay, EveryShippedDemoReplaysAlikeAndEndsWhereItDidBefore) {
         const size_t common = std::min(first.ticks.size(), second.ticks.size());
         for (size_t t = 0; t < common; ++t) {
             if (!(first.ticks[t] == second.ticks[t])) {
-                ADD_FAILURE() << "the replays part at tick " << t << ":\n  first:  " << describe(first.ticks[t])
+                ADD_FAILURE() << "the replays part at tick " << t
+                              << ":\n  first:  " << describe(first.ticks[t])
                               << "\n  second: " << describe(second.ticks[t]);
                 break;
             }
@@ -183,22 +185,24 @@ TEST(DemoReplay, EveryShippedDemoReplaysAlikeAndEndsWhereItDidBefore) {
             endsDiffer = true;
             if (!updateDemoEnds) {
                 ADD_FAILURE() << "the demo ends elsewhere than it did:\n  expected: "
-                              << (it == expected.end() ? "(no line)" : it->second) << "\n  actual:   " << line;
+                              << (it == expected.end() ? "(no line)" : it->second)
+                              << "\n  actual:   " << line;
             }
         }
     }
     if (expected.size() != demos.size()) {
         endsDiffer = true;
         if (!updateDemoEnds) {
-            ADD_FAILURE() << "the table lists " << expected.size() << " demos, the build shipped " << demos.size();
+            ADD_FAILURE() << "the table lists " << expected.size() << " demos, the build shipped "
+                          << demos.size();
         }
     }
     if (endsDiffer && updateDemoEnds) {
         std::ofstream(CH_DEMO_ENDS_FILE, std::ios::binary) << actualTable;
         std::printf("wrote %s\n", CH_DEMO_ENDS_FILE);
     } else if (endsDiffer) {
-        std::printf("The actual table (run with --update-demo-ends to write it to %s):\n%s", CH_DEMO_ENDS_FILE,
-                    actualTable.c_str());
+        std::printf("The actual table (run with --update-demo-ends to write it to %s):\n%s",
+                    CH_DEMO_ENDS_FILE, actualTable.c_str());
     }
 }
 

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/game.h"
 #include "base/keys.h"
 #include "base/platform_headless.h"
+#include "shell/game.h"
 
 namespace ch {
 namespace {
 
 class InputTest : public ::testing::Test {
-protected:
+  protected:
     HeadlessPlatform platform{"/x/Ch"};
     Game game{platform};
 

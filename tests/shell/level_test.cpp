@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
 #include "graphics/display.h"
 #include "objects/actors.h"
-#include "base/keys.h"
 #include "shell/menu_screen.h"
 #include "shell/status_panel.h"
 #include "support/game_harness.h"

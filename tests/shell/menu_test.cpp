@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/keys.h"
+#include "base/little_endian.h"
 #include "objects/actors.h"
 #include "shell/checkpoint.h"
-#include "base/keys.h"
 #include "shell/level_screen.h"
-#include "base/little_endian.h"
 #include "shell/startup.h"
 #include "sound/music_device.h"
 #include "support/errors.h"

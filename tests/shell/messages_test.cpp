@@ -46,12 +46,15 @@ TEST(MessageTable, TextsAreExactAndGapsAreUnknown) {
 
 TEST(FormatMessage, HandlesTheConversionsMessagesUse) {
     EXPECT_EQ(formatMessage(messageText(Msg::FileOpenError), {"data/x.lv"}), "\nFile open error data/x.lv");
-    EXPECT_EQ(formatMessage(messageText(Msg::ObjectAlreadyExists), {'A', 65}), "\nObject A Code: 65 already exist");
+    EXPECT_EQ(formatMessage(messageText(Msg::ObjectAlreadyExists), {'A', 65}),
+              "\nObject A Code: 65 already exist");
     EXPECT_EQ(formatMessage(messageText(Msg::LevelStatistics), {12L, 3, 40}), "Time 12 min\nKills 3/40$");
     // A control byte from a damaged file (a map code 0) is shown readably, never as a raw NUL.
-    EXPECT_EQ(formatMessage(messageText(Msg::TmapObjectNotCreated), {'\0'}), "\nObject \"\\x00\" in TMAP not created");
+    EXPECT_EQ(formatMessage(messageText(Msg::TmapObjectNotCreated), {'\0'}),
+              "\nObject \"\\x00\" in TMAP not created");
     EXPECT_EQ(formatMessage("%c%c%c", {'\x1B', '\x7F', '\xE0'}), "\\x1B\\x7F\xE0");
-    EXPECT_EQ(formatMessage(messageText(Msg::AllocError), {65536LL}), "\nmallocGame: Alloc memory error 65536\n");
+    EXPECT_EQ(formatMessage(messageText(Msg::AllocError), {65536LL}),
+              "\nmallocGame: Alloc memory error 65536\n");
     EXPECT_EQ(formatMessage(messageText(Msg::TestLogLine), {12.34, 5.0, 0.06, 18.2}),
               "CPU=12.3 DRAW=5.0 VIDEO=0.1 FPS=18.2\n");
     EXPECT_EQ(formatMessage("[%5d|%-4d|%03d|%.2s|%%]", {-12, 7, 5, "abc"}), "[  -12|7   |005|ab|%]");
@@ -65,7 +68,7 @@ TEST(FormatMessage, MissingOrMismatchedArgumentsPrintNothing) {
 }
 
 class ErrorsTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     ErrorLog log{dir.file("error/error.txt")};
     void SetUp() override { test::writeFile(dir.file("error/.keep"), ""); }

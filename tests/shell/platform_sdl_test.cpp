@@ -12,13 +12,13 @@ namespace ch {
 namespace {
 
 class NullHandler : public MessageHandler {
-public:
+  public:
     int32_t windowProc(const Message&) override { return 0; }
 };
 
 // SDL events pushed into the queue, read back the way the game reads the keyboard and the mouse.
 class SdlInputTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
     NullHandler handler;
@@ -172,8 +172,8 @@ TEST_F(SdlInputTest, MouseMotionAddsUpAndButtonsAreKeysAndMessages) {
     pushButton(SDL_BUTTON_LEFT, false);
     EXPECT_FALSE(downNow(Key::RightButton));
     const std::vector<MessageType> seen = messages();
-    const std::vector<MessageType> expected = {MessageType::RightDown, MessageType::RightUp, MessageType::LeftDown,
-                                               MessageType::LeftUp};
+    const std::vector<MessageType> expected = {MessageType::RightDown, MessageType::RightUp,
+                                               MessageType::LeftDown, MessageType::LeftUp};
     EXPECT_EQ(seen, expected);
 }
 
@@ -185,8 +185,9 @@ TEST_F(SdlInputTest, KeysBecomeKeyMessagesAndSystemKeysWhileAltIsHeld) {
     pushKey(SDL_SCANCODE_LEFT, true);
     pushKey(SDL_SCANCODE_LEFT, false);
     pushKey(SDL_SCANCODE_LALT, false);
-    const std::vector<MessageType> expected = {MessageType::KeyDown,    MessageType::KeyUp,    MessageType::SysKeyDown,
-                                               MessageType::SysKeyDown, MessageType::SysKeyUp, MessageType::SysKeyUp};
+    const std::vector<MessageType> expected = {MessageType::KeyDown,    MessageType::KeyUp,
+                                               MessageType::SysKeyDown, MessageType::SysKeyDown,
+                                               MessageType::SysKeyUp,   MessageType::SysKeyUp};
     EXPECT_EQ(messages(), expected);
 }
 

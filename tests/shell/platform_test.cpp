@@ -15,7 +15,7 @@ namespace ch {
 namespace {
 
 class Recorder : public MessageHandler {
-public:
+  public:
     std::vector<Message> seen;
     int32_t windowProc(const Message& message) override {
         seen.push_back(message);
@@ -25,7 +25,7 @@ public:
 
 // Sets XDG_RUNTIME_DIR for one test and puts the old value back.
 class RuntimeFolder {
-public:
+  public:
     explicit RuntimeFolder(const char* value) {
         if (const char* old = std::getenv("XDG_RUNTIME_DIR")) {
             old_ = old;
@@ -34,7 +34,7 @@ public:
     }
     ~RuntimeFolder() { old_ ? setenv("XDG_RUNTIME_DIR", old_->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR"); }
 
-private:
+  private:
     std::optional<std::string> old_;
 };
 
@@ -153,7 +153,8 @@ TEST(Keyboard, KeysWithAltHeldArriveAsSystemKeys) {
         types.push_back(m.type);
     }
     const std::vector<MessageType> expected = {MessageType::SysKeyDown, MessageType::SysKeyDown,
-                                               MessageType::SysKeyUp, MessageType::SysKeyUp, MessageType::KeyUp};
+                                               MessageType::SysKeyUp, MessageType::SysKeyUp,
+                                               MessageType::KeyUp};
     EXPECT_EQ(types, expected);
 }
 

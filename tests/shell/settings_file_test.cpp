@@ -32,8 +32,15 @@ TEST(SettingsFileRead, ValuesWithoutANumberGiveTheDefault) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"12", 12},       {"-1", -1},  {"+8", 8},          {"12abc", 12},          {"abc", 77},
-        {"", 77},         {"- 3", 77}, {"99999999999", 2147483647}, {"-99999999999", -2147483648},
+        {"12", 12},
+        {"-1", -1},
+        {"+8", 8},
+        {"12abc", 12},
+        {"abc", 77},
+        {"", 77},
+        {"- 3", 77},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483648},
     };
     for (const Case& c : cases) {
         const SettingsFile file(std::string("[Ch]\nKey=") + c.value + "\n");
@@ -46,7 +53,8 @@ TEST(SettingsFileRead, DamagedFilesGiveDefaults) {
     for (int i = 0; i < 4096; ++i) {
         garbage += static_cast<char>((i * 7919) & 0xFF);
     }
-    const std::string overlong = "[Ch]\nComment=" + std::string(100000, 'x') + "\nWin=9";  // no final line break
+    const std::string overlong =
+        "[Ch]\nComment=" + std::string(100000, 'x') + "\nWin=9";  // no final line break
     EXPECT_EQ(SettingsFile(garbage).readInt("Ch", "Win", 6), 6);
     EXPECT_EQ(SettingsFile("").readInt("Ch", "Win", 6), 6);
     EXPECT_EQ(SettingsFile(overlong).readInt("Ch", "Win", 6), 9);
@@ -91,7 +99,7 @@ TEST(SettingsFileWrite, KeepsEveryOtherByteOfADamagedFile) {
 }
 
 class SettingsFileOnDisk : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     std::string path = dir.file("data/ch.ini");
     void SetUp() override { test::writeFile(path, "[Ch]\r\nInstall=12\r\nVideo=3\r\n[Setup]\r\nX=1\r\n"); }

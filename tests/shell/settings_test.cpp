@@ -14,13 +14,14 @@ TEST(VideoModes, DecodeSizeAndScale) {
         int32_t canvasWidth, canvasHeight;
     };
     const Case cases[] = {
-        {0, 320, 200, 1, 320, 200},   {3, 640, 480, 1, 640, 480},   {5, 1024, 768, 1, 1024, 768},
-        {13, 640, 480, 2, 320, 240},  {11, 320, 240, 2, 160, 120},  {10, 320, 240, 1, 320, 240},
-        {6, 320, 240, 1, 320, 240},   {16, 320, 240, 1, 320, 240},  {-1, 320, 240, 1, 320, 240},
+        {0, 320, 200, 1, 320, 200},   {3, 640, 480, 1, 640, 480},  {5, 1024, 768, 1, 1024, 768},
+        {13, 640, 480, 2, 320, 240},  {11, 320, 240, 2, 160, 120}, {10, 320, 240, 1, 320, 240},
+        {6, 320, 240, 1, 320, 240},   {16, 320, 240, 1, 320, 240}, {-1, 320, 240, 1, 320, 240},
         {15, 1024, 768, 2, 512, 384},
     };
     for (const Case& c : cases) {
-        const Settings s = readSettings(SettingsFile("[Ch]\nVideo=" + std::to_string(c.video) + "\n"), 1u << 30);
+        const Settings s =
+            readSettings(SettingsFile("[Ch]\nVideo=" + std::to_string(c.video) + "\n"), 1u << 30);
         EXPECT_EQ(s.width, c.width) << "Video=" << c.video;
         EXPECT_EQ(s.height, c.height) << "Video=" << c.video;
         EXPECT_EQ(s.scale, c.scale) << "Video=" << c.video;
@@ -38,12 +39,9 @@ TEST(QualitySetting, MemoryRuleAndDataFileName) {
         const char* suffix;
     };
     const Case cases[] = {
-        {"0", 64000000, 0, "Ch.dat", ""},
-        {"0", 60000000, 0, "Ch.dat", ""},
-        {"0", 59999999, 1, "Ch-1.dat", "-1"},
-        {"2", 59999999, 1, "Ch-1.dat", "-1"},
-        {"2", 64000000, 2, "Ch-2.dat", "-2"},
-        {nullptr, 64000000, 1, "Ch-1.dat", "-1"},
+        {"0", 64000000, 0, "Ch.dat", ""},     {"0", 60000000, 0, "Ch.dat", ""},
+        {"0", 59999999, 1, "Ch-1.dat", "-1"}, {"2", 59999999, 1, "Ch-1.dat", "-1"},
+        {"2", 64000000, 2, "Ch-2.dat", "-2"}, {nullptr, 64000000, 1, "Ch-1.dat", "-1"},
     };
     for (const Case& c : cases) {
         const std::string text = c.key != nullptr ? std::string("[Ch]\nQuality=") + c.key + "\n" : "";
@@ -72,7 +70,8 @@ TEST(ReadSettings, DefaultsForAnEmptyFile) {
 
 TEST(ReadSettings, ReadsEveryKeyAndKeepsOutOfRangeValuesUsable) {
     const Settings s = readSettings(
-        SettingsFile("[Ch]\nMaxLevel=4\nMaxDemo=-3\nMouseSpeed=14\nWin=32\nDebug=1\nMute=1\nVolumeMusic=50\n"),
+        SettingsFile(
+            "[Ch]\nMaxLevel=4\nMaxDemo=-3\nMouseSpeed=14\nWin=32\nDebug=1\nMute=1\nVolumeMusic=50\n"),
         1u << 30);
     EXPECT_EQ(s.maxLevel, 4);
     EXPECT_EQ(s.maxDemo, 0);
@@ -93,11 +92,17 @@ TEST(ReadSettings, KeepsValuesWithinWhatTheirUsersCanHold) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"Win=0", &Settings::viewSize, 6},          {"Win=-40", &Settings::viewSize, 6},
-        {"Win=33", &Settings::viewSize, 32},        {"Win=2147483647", &Settings::viewSize, 32},
-        {"Win=6", &Settings::viewSize, 6},          {"Win=12", &Settings::viewSize, 12},        {"MaxDemo=2147483647", &Settings::maxDemo, 32767},
-        {"MaxDemo=32768", &Settings::maxDemo, 32767}, {"MaxDemo=7", &Settings::maxDemo, 7},
-        {"MaxLevel=2147483647", &Settings::maxLevel, 32767}, {"MaxLevel=-1", &Settings::maxLevel, 0},
+        {"Win=0", &Settings::viewSize, 6},
+        {"Win=-40", &Settings::viewSize, 6},
+        {"Win=33", &Settings::viewSize, 32},
+        {"Win=2147483647", &Settings::viewSize, 32},
+        {"Win=6", &Settings::viewSize, 6},
+        {"Win=12", &Settings::viewSize, 12},
+        {"MaxDemo=2147483647", &Settings::maxDemo, 32767},
+        {"MaxDemo=32768", &Settings::maxDemo, 32767},
+        {"MaxDemo=7", &Settings::maxDemo, 7},
+        {"MaxLevel=2147483647", &Settings::maxLevel, 32767},
+        {"MaxLevel=-1", &Settings::maxLevel, 0},
     };
     for (const Case& c : cases) {
         const Settings s = readSettings(SettingsFile(std::string("[Ch]\n") + c.line + "\n"), 1u << 30);

@@ -5,17 +5,17 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "graphics/display.h"
 #include "base/keys.h"
 #include "base/platform_headless.h"
-#include "support/test_data.h"
+#include "graphics/display.h"
 #include "support/temp_dir.h"
+#include "support/test_data.h"
 
 namespace ch {
 namespace {
 
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     std::string base = dir.file("game/");
     HeadlessPlatform platform{base + "Ch"};
@@ -123,9 +123,8 @@ TEST_F(StartupTest, AnErrorIsLoggedTwiceAndShownOverTheGameWindow) {
     game.errorLog.setPath(game.paths.errorLog);
     platform.showCursor(false);
 
-    const int code = runUnderErrorHandler(game, [&]() -> int {
-        raiseError(game.errorLog, messageText(Msg::FileOpenError), "x");
-    });
+    const int code = runUnderErrorHandler(
+        game, [&]() -> int { raiseError(game.errorLog, messageText(Msg::FileOpenError), "x"); });
 
     EXPECT_EQ(code, 0);
     EXPECT_EQ(test::readFile(game.paths.errorLog), "\n\nFile open error x\n\nFile open error x");

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/platform_headless.h"
 #include "graphics/display.h"
 #include "graphics/fonts.h"
 #include "shell/game.h"
-#include "base/platform_headless.h"
 
 namespace ch {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "base/keys.h"
+#include "base/platform_headless.h"
 #include "graphics/display.h"
 #include "graphics/palette.h"
 #include "shell/game.h"
 #include "shell/input.h"
-#include "base/keys.h"
-#include "base/platform_headless.h"
 #include "shell/startup.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -19,7 +19,7 @@ namespace {
 
 // The game window on the headless platform over a small base folder with the title picture.
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     HeadlessPlatform platform{dir.path() + "Ch"};
     Game game{platform};
@@ -89,14 +89,15 @@ TEST_F(WindowTest, TheHurtPaletteTintsThePresentedFrame) {
     Palette white{};
     white.fill(63);
     const Palette hurt = HurtPalette(white);
-    const uint16_t expected = static_cast<uint16_t>((hurt[0] >> 1) << 10 | (hurt[1] >> 1) << 5 | hurt[2] >> 1);
+    const uint16_t expected =
+        static_cast<uint16_t>((hurt[0] >> 1) << 10 | (hurt[1] >> 1) << 5 | hurt[2] >> 1);
     EXPECT_EQ(display.presentedFrame()[0], expected);
     EXPECT_NE(expected, 0x7FFF);
 }
 
 // Records when it was stepped and whether the mouse was captured then.
 class CountingScreen : public Screen {
-public:
+  public:
     CountingScreen(Game& game, std::vector<uint32_t>& steps, bool& capturedWhileStepping)
         : Screen(game), steps_(steps), captured_(capturedWhileStepping) {}
     void step() override {
@@ -104,7 +105,7 @@ public:
         captured_ = captured_ && game_.platform.mouseCaptured();
     }
 
-private:
+  private:
     std::vector<uint32_t>& steps_;
     bool& captured_;
 };
@@ -134,8 +135,9 @@ TEST_F(WindowTest, NothingRunsWhileAnotherProgramHasTheFocus) {
 
 // Waits for key release inside its step, the way screens do between prompts.
 class WaitingScreen : public Screen {
-public:
-    WaitingScreen(Game& game, bool& deletedDuringStep) : Screen(game), deletedDuringStep_(deletedDuringStep) {}
+  public:
+    WaitingScreen(Game& game, bool& deletedDuringStep)
+        : Screen(game), deletedDuringStep_(deletedDuringStep) {}
     ~WaitingScreen() override { deletedDuringStep_ = deletedDuringStep_ || stepping_; }
     void step() override {
         stepping_ = true;
@@ -143,7 +145,7 @@ public:
         stepping_ = false;
     }
 
-private:
+  private:
     bool stepping_ = false;
     bool& deletedDuringStep_;
 };

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "music.h"
 #include "base/little_endian.h"
 #include "base/platform_headless.h"
+#include "music.h"
 #include "sound/music.h"
 #include "sound/music_sdl.h"
 #include "support/temp_dir.h"

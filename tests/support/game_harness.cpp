@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "shell/settings.h"
 #include "base/settings_file.h"
+#include "shell/settings.h"
 
 namespace ch::test {
 

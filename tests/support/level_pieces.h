@@ -1,11 +1,11 @@
 #pragma once
 
-#include "graphics/angles.h"
-#include "graphics/frame_buffer.h"
-#include "world/game_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/timed_actions.h"
+#include "graphics/angles.h"
+#include "graphics/frame_buffer.h"
+#include "world/game_state.h"
 #include "world/services.h"
 
 namespace ch::test {

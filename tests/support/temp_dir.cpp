@@ -35,6 +35,8 @@ void writeFile(const std::string& path, const std::string& content) {
     out << content;
 }
 
-bool pathExists(const std::string& path) { return std::filesystem::exists(path); }
+bool pathExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 }  // namespace ch::test

@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "formats/archive.h"
-#include "pixels/image.h"
 #include "base/little_endian.h"
 #include "base/messages.h"
+#include "formats/archive.h"
+#include "pixels/image.h"
 
 namespace ch::test {
 

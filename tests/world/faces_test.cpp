@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "formats/flic.h"
-#include "graphics/angles.h"
-#include "graphics/frame_buffer.h"
-#include "pixels/image.h"
-#include "objects/level_objects.h"
-#include "world/game_state.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/timed_actions.h"
+#include "formats/flic.h"
+#include "graphics/angles.h"
+#include "graphics/frame_buffer.h"
+#include "objects/level_objects.h"
+#include "pixels/image.h"
 #include "sound/sound_clip.h"
 #include "support/errors.h"
+#include "support/level_pieces.h"
+#include "world/game_state.h"
 #include "world/services.h"
 #include "world/world.h"
-#include "support/level_pieces.h"
 
 namespace ch {
 namespace {

@@ -45,14 +45,10 @@ struct Viewpoint {
 // and ceilings at a slant; looking down at the floor right beside the camera, whose cells reach into the
 // view from beside and behind it.
 constexpr Viewpoint kViewpoints[] = {
-    {"hall", "level1", 11776, 12800, 0, 0},
-    {"passage", "level1", 7680, 11264, 180, 0},
-    {"grating", "test", 3584, 9728, 270, 0},
-    {"lookup", "level1", 11776, 12800, 0, 60},
-    {"brazier", "level1", 11776, 12800, 300, 0},
-    {"slant", "level1", 6912, 3584, 135, 0},
-    {"steps", "level1", 3584, 3584, 90, 60},
-    {"down", "level1", 12030, 13300, 133, -66},
+    {"hall", "level1", 11776, 12800, 0, 0},      {"passage", "level1", 7680, 11264, 180, 0},
+    {"grating", "test", 3584, 9728, 270, 0},     {"lookup", "level1", 11776, 12800, 0, 60},
+    {"brazier", "level1", 11776, 12800, 300, 0}, {"slant", "level1", 6912, 3584, 135, 0},
+    {"steps", "level1", 3584, 3584, 90, 60},     {"down", "level1", 12030, 13300, 133, -66},
 };
 
 // Pure magenta with the low green bit set, in both pixel layouts: no picture of the game holds it, so a
@@ -116,9 +112,7 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
 }
 
 TEST(GoldenFrames, TheShippedLevelsLookAsTheyDid) {
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{320, 200}, {640, 480}};
+    const struct { int32_t width, height; } sizes[] = {{320, 200}, {640, 480}};
     for (const Viewpoint& v : kViewpoints) {
         for (const auto& size : sizes) {
             for (const PixelFormat format : {PixelFormat::Rgb555, PixelFormat::Rgb565}) {
@@ -150,9 +144,7 @@ TEST(GoldenFrames, TheShippedLevelsLookAsTheyDid) {
 // pixel of its rectangle (here the whole canvas): its edge rows and columns, the seams where floors and
 // ceilings meet walls and steps, and the floor beside the camera.
 TEST(GoldenFrames, TheViewWritesEveryPixelAtEveryVideoMode) {
-    const struct {
-        int32_t width, height;
-    } sizes[] = {{320, 200}, {320, 240}, {640, 480}, {1024, 768}};
+    const struct { int32_t width, height; } sizes[] = {{320, 200}, {320, 240}, {640, 480}, {1024, 768}};
     for (const Viewpoint& v : kViewpoints) {
         for (const auto& size : sizes) {
             for (const PixelFormat format : {PixelFormat::Rgb555, PixelFormat::Rgb565}) {

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/timed_actions.h"
 #include "formats/archive.h"
 #include "formats/loaders.h"
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
-#include "pixels/image.h"
 #include "graphics/shading.h"
 #include "objects/actors.h"
 #include "objects/level_objects.h"
-#include "world/game_state.h"
-#include "base/memory.h"
-#include "base/messages.h"
-#include "base/timed_actions.h"
+#include "pixels/image.h"
 #include "support/errors.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "world/game_state.h"
 
 namespace {
 

@@ -348,9 +348,7 @@ TEST_F(FloorTest, WideSpansNearTheEyeStayInLineWithTheirNeighbour) {
     camera.focalShifted = 256;
     services.view.lightEdge = 100000;
     Image* tiles = picture(64, 64, 0, [](int32_t i) { return static_cast<uint16_t>(i); });
-    const struct Cell {
-        int32_t left, right;
-    } cells[] = {{-1024, 0}, {0, 1024}};
+    const struct Cell { int32_t left, right; } cells[] = {{-1024, 0}, {0, 1024}};
     for (const Cell& c : cells) {
         raster->DrawFlatQuad(
             {{{c.left, 600, 824}, {c.right, 600, 824}, {c.right, 600, -200}, {c.left, 600, -200}}}, *tiles);

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
 #include "formats/archive.h"
 #include "graphics/shading.h"
 #include "objects/game_object.h"
-#include "base/codepage.h"
 #include "support/level_pieces.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"

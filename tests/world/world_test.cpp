@@ -6,20 +6,20 @@
 #include <sstream>
 #include <string>
 
+#include "base/codepage.h"
+#include "base/memory.h"
 #include "formats/archive.h"
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
 #include "objects/actors.h"
 #include "objects/factory.h"
-#include "base/codepage.h"
-#include "world/game_state.h"
-#include "base/memory.h"
 #include "support/errors.h"
+#include "support/level_pieces.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "world/game_state.h"
 #include "world/services.h"
-#include "support/level_pieces.h"
 
 namespace ch {
 namespace {
@@ -36,7 +36,7 @@ const std::string kObjects =
     "H 9 16 16 1600 0 50 0 10 SIDES SIDES hit die -20 8000 _ 1 10 5 _ 0 0 rest\n";
 
 class WorldTest : public ::testing::Test, protected test::LevelPieces {
-protected:
+  protected:
     test::TempDir dir;
     std::unique_ptr<ResourceArchive> archive;
     std::unique_ptr<ShadingTables> shading;
@@ -99,9 +99,13 @@ TEST_F(WorldTest, AHiddenMonsterIsHeldBackAndNotCounted) {
 }
 
 TEST_F(WorldTest, UndefinedCodesInTheMapsAreNamed) {
-    EXPECT_EQ(test::raisedText([&] { build("[TMap]\nWWWWW\nW Q W\nWWWWW\nWWWWW\n[FCMap]\n     \n     \n     \n     \n"); }),
+    EXPECT_EQ(test::raisedText([&] {
+                  build("[TMap]\nWWWWW\nW Q W\nWWWWW\nWWWWW\n[FCMap]\n     \n     \n     \n     \n");
+              }),
               "\nObject \"Q\" in TMAP not created");
-    EXPECT_EQ(test::raisedText([&] { build("[TMap]\nWWWWW\nW   W\nWWWWW\nWWWWW\n[FCMap]\n     \n  Q  \n     \n     \n"); }),
+    EXPECT_EQ(test::raisedText([&] {
+                  build("[TMap]\nWWWWW\nW   W\nWWWWW\nWWWWW\n[FCMap]\n     \n  Q  \n     \n     \n");
+              }),
               "\nObject \"Q\" in FCMAP not created");
 }
 
@@ -157,15 +161,17 @@ TEST_F(WorldTest, SlideMoveLimitsTheRadiusTo255) {
 TEST_F(WorldTest, LineScanSeesThroughOpenCellsAndStopsAtWalls) {
     build("[TMap]\nWWWWW\nWM  W\nW W W\nWWWWW\n[FCMap]\n     \n     \n     \n     \n");
     const GameObject& player = *world->object('M');
-    // Heading 90 with the scan's negative step goes towards smaller x: an open cell, then the wall at column 0.
+    // Heading 90 with the scan's negative step goes towards smaller x: an open cell, then the wall at column
+    // 0.
     Placement where;
     const GameObject* wall = world->lineScan(
         player, 90, [](const GameObject& o) { return o.objectKind() == ObjectKind::Wall; }, &where);
     EXPECT_EQ(wall, world->object('W'));
     EXPECT_EQ(where.x / 1024, 0);
     // A wall that does not match ends the scan with nothing.
-    EXPECT_EQ(world->lineScan(player, 90, [](const GameObject& o) { return o.objectKind() == ObjectKind::Player; }),
-              nullptr);
+    EXPECT_EQ(
+        world->lineScan(player, 90, [](const GameObject& o) { return o.objectKind() == ObjectKind::Player; }),
+        nullptr);
 }
 
 }  // namespace

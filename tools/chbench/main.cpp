@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/timed_actions.h"
 #include "formats/archive.h"
 #include "formats/images.h"
 #include "graphics/angles.h"
@@ -27,11 +30,8 @@
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
 #include "picture.h"
-#include "world/game_state.h"
-#include "base/memory.h"
-#include "base/messages.h"
-#include "base/timed_actions.h"
 #include "world/camera.h"
+#include "world/game_state.h"
 #include "world/rasteriser.h"
 #include "world/services.h"
 #include "world/view.h"
@@ -57,7 +57,7 @@ constexpr uint16_t kSentinel = 0xF83F;
 
 // Everything one level needs to be drawn at one video mode.
 class Scene {
-public:
+  public:
     Scene(const Options& options, int32_t width, int32_t height)
         : services_{scheduler_, angles_, log_, blocks_, frame_, state_} {
         uint16_t* base = display_.SetVideoMode(width, height, 16);
@@ -122,7 +122,7 @@ public:
         return out;
     }
 
-private:
+  private:
     ErrorLog log_;
     BlockAllocator blocks_{log_};
     TimedActionScheduler scheduler_;
@@ -289,11 +289,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             return ch::frame(options, std::atoi(positional[1].c_str()), std::atoi(positional[2].c_str()),
-                             static_cast<int16_t>(std::atoi(positional[3].c_str())), width, height, positional[5]);
+                             static_cast<int16_t>(std::atoi(positional[3].c_str())), width, height,
+                             positional[5]);
         }
-        std::fprintf(stderr, "usage: chbench [--data D] [--level L] [--quality Q]\n"
-                             "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n"
-                             "       chbench holes [options]\n");
+        std::fprintf(stderr,
+                     "usage: chbench [--data D] [--level L] [--quality Q]\n"
+                     "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n"
+                     "       chbench holes [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());

@@ -101,7 +101,9 @@ const std::vector<uint8_t>& ArchiveContent::get(const std::string& name) const {
     return entries_[it->second].bytes;
 }
 
-void GeneratorRegistry::add(const std::string& name, Generator generator) { generators_[name] = std::move(generator); }
+void GeneratorRegistry::add(const std::string& name, Generator generator) {
+    generators_[name] = std::move(generator);
+}
 
 const Generator& GeneratorRegistry::find(const std::string& name, int lineNumber) const {
     const auto it = generators_.find(name);

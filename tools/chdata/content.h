@@ -39,7 +39,7 @@ std::vector<ManifestLine> readManifest(const std::string& path);
 
 // The archive under construction; generators can read the entries made before theirs.
 class ArchiveContent {
-public:
+  public:
     void add(const std::string& name, std::vector<uint8_t> bytes);
     bool has(const std::string& name) const { return index_.count(name) != 0; }
     const std::vector<uint8_t>& get(const std::string& name) const;
@@ -49,7 +49,7 @@ public:
     };
     const std::vector<Entry>& entries() const { return entries_; }
 
-private:
+  private:
     std::vector<Entry> entries_;
     std::map<std::string, size_t> index_;
 };
@@ -59,11 +59,11 @@ using Generator =
 
 // Generators by the name the manifest uses.
 class GeneratorRegistry {
-public:
+  public:
     void add(const std::string& name, Generator generator);
     const Generator& find(const std::string& name, int lineNumber) const;
 
-private:
+  private:
     std::map<std::string, Generator> generators_;
 };
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "content.h"
-#include "pixels/image.h"
 #include "noise.h"
+#include "pixels/image.h"
 
 namespace ch::content {
 
@@ -126,57 +126,54 @@ Picture flask(int size, uint32_t liquid) {
         argb(static_cast<int>(red + (255 - red) * 0.45), static_cast<int>(green + (255 - green) * 0.45),
              static_cast<int>(blue + (255 - blue) * 0.45));
     forEachGridPixel(w, h, s, kCx, kBulbY, [&](int x, int y, double px, double py, double dx, double dy) {
-            const double d = std::sqrt(dx * dx + dy * dy);
-            uint32_t colour = 0;
-            if (d < kBulbR && py < kBottom) {
-                const double nx = dx / kBulbR;
-                const double ny = dy / kBulbR;
-                const double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
-                const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
-                if (d > kBulbR - 0.9 / std::min(s, 1.5) || py > kBottom - 0.8) {
-                    // The thick glass at the rim and the base catches the light.
-                    const double k = 0.55 + 0.6 * diffuse;
-                    colour =
-                        argb(static_cast<int>(150 * k), static_cast<int>(185 * k), static_cast<int>(200 * k));
-                } else if (py > kLiquidTop) {
-                    // The draught glows a little from within, most where the glass is thickest.
-                    const double k = 0.4 + 0.7 * diffuse + 0.25 * (1.0 - d / kBulbR);
-                    const bool surface = py < kLiquidTop + 0.9 / std::min(s, 1.5);
-                    colour = surface ? meniscus
-                                     : argb(static_cast<int>(red * k), static_cast<int>(green * k + 10 * nz),
-                                            static_cast<int>(blue * k));
-                } else {
-                    const double k = 0.45 + 0.5 * diffuse;
-                    colour =
-                        argb(static_cast<int>(80 * k), static_cast<int>(110 * k), static_cast<int>(125 * k));
-                }
-            } else if (std::abs(dx) < 2.4 && py >= 3.2 && py < 4.4) {
-                colour = argb(170, 200, 210);  // the lip of the neck
-            } else if (std::abs(dx) < 1.7 && py >= 4.4 && py < kBulbY - kBulbR + 1.0) {
-                const double k = dx < -0.6 ? 1.25 : (dx > 0.7 ? 0.7 : 0.95);
+        const double d = std::sqrt(dx * dx + dy * dy);
+        uint32_t colour = 0;
+        if (d < kBulbR && py < kBottom) {
+            const double nx = dx / kBulbR;
+            const double ny = dy / kBulbR;
+            const double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
+            const double diffuse = std::max(0.0, nx * lx + ny * ly + nz * lz);
+            if (d > kBulbR - 0.9 / std::min(s, 1.5) || py > kBottom - 0.8) {
+                // The thick glass at the rim and the base catches the light.
+                const double k = 0.55 + 0.6 * diffuse;
                 colour =
-                    argb(static_cast<int>(100 * k), static_cast<int>(135 * k), static_cast<int>(150 * k));
-            } else if (std::abs(dx) < 1.5 + 0.25 * (3.2 - py) && py >= 0.6 && py < 3.2) {
-                // The cork: a cut of bark-brown with a pale top, lit from the left.
-                const double grain = noise::fbm(px / 16.0, py / 20.0, 4, 4, 2, 41);
-                const double k = (py < 1.3 ? 1.25 : 1.0) * (dx < 0 ? 1.1 : 0.8) * (0.85 + 0.3 * grain);
-                colour = argb(static_cast<int>(160 * k), static_cast<int>(108 * k), static_cast<int>(60 * k));
+                    argb(static_cast<int>(150 * k), static_cast<int>(185 * k), static_cast<int>(200 * k));
+            } else if (py > kLiquidTop) {
+                // The draught glows a little from within, most where the glass is thickest.
+                const double k = 0.4 + 0.7 * diffuse + 0.25 * (1.0 - d / kBulbR);
+                const bool surface = py < kLiquidTop + 0.9 / std::min(s, 1.5);
+                colour = surface ? meniscus
+                                 : argb(static_cast<int>(red * k), static_cast<int>(green * k + 10 * nz),
+                                        static_cast<int>(blue * k));
+            } else {
+                const double k = 0.45 + 0.5 * diffuse;
+                colour = argb(static_cast<int>(80 * k), static_cast<int>(110 * k), static_cast<int>(125 * k));
             }
-            picture.at(x, y) = colour;
+        } else if (std::abs(dx) < 2.4 && py >= 3.2 && py < 4.4) {
+            colour = argb(170, 200, 210);  // the lip of the neck
+        } else if (std::abs(dx) < 1.7 && py >= 4.4 && py < kBulbY - kBulbR + 1.0) {
+            const double k = dx < -0.6 ? 1.25 : (dx > 0.7 ? 0.7 : 0.95);
+            colour = argb(static_cast<int>(100 * k), static_cast<int>(135 * k), static_cast<int>(150 * k));
+        } else if (std::abs(dx) < 1.5 + 0.25 * (3.2 - py) && py >= 0.6 && py < 3.2) {
+            // The cork: a cut of bark-brown with a pale top, lit from the left.
+            const double grain = noise::fbm(px / 16.0, py / 20.0, 4, 4, 2, 41);
+            const double k = (py < 1.3 ? 1.25 : 1.0) * (dx < 0 ? 1.1 : 0.8) * (0.85 + 0.3 * grain);
+            colour = argb(static_cast<int>(160 * k), static_cast<int>(108 * k), static_cast<int>(60 * k));
+        }
+        picture.at(x, y) = colour;
     });
     // The glints on the glass, over everything else: a curved streak on the upper left of the bulb, a dot
     // below it and a spark on the neck.
     forEachGridPixel(w, h, s, kCx, kBulbY, [&](int x, int y, double px, double py, double dx, double dy) {
-            const double d = std::sqrt(dx * dx + dy * dy) / kBulbR;
-            const double angle = std::atan2(-dy, dx);  // counter-clockwise from the right, y upwards
-            const bool streak =
-                d > 0.56 && d < 0.56 + 0.17 * std::min(s, 1.5) && angle > 1.75 && angle < 2.75;
-            const auto near = [&](double gx, double gy, double radius) {
-                return (px - gx) * (px - gx) + (py - gy) * (py - gy) < radius * radius;
-            };
-            if (streak || near(4.7, 13.9, 0.6) || near(7.2, 5.6, 0.45)) {
-                picture.at(x, y) = argb(246, 246, 255);
-            }
+        const double d = std::sqrt(dx * dx + dy * dy) / kBulbR;
+        const double angle = std::atan2(-dy, dx);  // counter-clockwise from the right, y upwards
+        const bool streak = d > 0.56 && d < 0.56 + 0.17 * std::min(s, 1.5) && angle > 1.75 && angle < 2.75;
+        const auto near = [&](double gx, double gy, double radius) {
+            return (px - gx) * (px - gx) + (py - gy) * (py - gy) < radius * radius;
+        };
+        if (streak || near(4.7, 13.9, 0.6) || near(7.2, 5.6, 0.45)) {
+            picture.at(x, y) = argb(246, 246, 255);
+        }
     });
     return picture;
 }
@@ -199,85 +196,85 @@ Picture portal(int size) {
     constexpr int kVoussoirs = 9;
     const double joint = 0.55 / std::min(s, 1.5);  // mortar about a pixel wide at either size
     forEachGridPixel(w, h, s, kCx, kSpring, [&](int x, int y, double px, double py, double dx, double dy) {
-            const double d = std::sqrt(dx * dx + dy * dy);
-            const double u = px / 32.0;
-            const double v = py / 44.0;
-            const bool inOpening =
-                (py < kSpring && d < kInner) || (py >= kSpring && std::abs(dx) < kInner && py < kSill);
-            // How far the point lies from the light, for the glow on the stones.
-            const double fromLight = py < kSpring ? d - kInner : std::abs(dx) - kInner;
-            uint32_t colour = 0;
-            if (inOpening) {
-                // The swirl: two arms turning inwards, stirred by noise, bright at the heart.
-                const double ex = dx / kInner;
-                const double ey = (py - 25.0) / 17.0;
-                const double rho = std::sqrt(ex * ex + ey * ey);
-                const double theta = std::atan2(ey, ex);
-                const double stir = noise::fbm(u, v, 3, 4, 3, 57);
-                const double arms = 0.5 + 0.5 * std::sin(2.0 * theta + 11.0 * rho + 4.0 * stir);
-                const double heart = std::pow(std::max(0.0, 1.0 - rho), 1.6);
-                double b = std::clamp(0.08 + 0.8 * heart + 0.5 * arms * (1.0 - 0.4 * rho), 0.0, 1.0);
-                if (noise::hash(static_cast<int32_t>(px), static_cast<int32_t>(py), 91) % 23 == 0 &&
-                    b > 0.3 && b < 0.85) {
-                    b = 1.0;  // a spark caught in the swirl
-                }
-                // Deep blue, sky blue, pale blue, white.
-                const double r =
-                    b < 0.5 ? 10 + 100 * b : (b < 0.8 ? 60 + 370 * (b - 0.5) : 171 + 420 * (b - 0.8));
-                const double g =
-                    b < 0.5 ? 30 + 220 * b : (b < 0.8 ? 140 + 270 * (b - 0.5) : 221 + 170 * (b - 0.8));
-                const double bl = b < 0.5 ? 110 + 260 * b : 240 + 75 * (b - 0.5);
-                colour = argb(static_cast<int>(r), static_cast<int>(g), static_cast<int>(bl));
-            } else {
-                int32_t block = -1;
-                bool mortar = false;
-                double light = 1.0;
-                if (py >= kSill) {
-                    // The threshold: long slabs, darker towards the floor.
-                    const double slab = (px + 4.0) / 8.0;
-                    block = 100 + static_cast<int32_t>(std::floor(slab));
-                    mortar = std::abs(py - kSill) < joint || noise::fract(slab) < joint / 8.0;
-                    light = 0.85 - 0.1 * (py - kSill);
-                } else if (py >= kSpring && std::abs(dx) < kOuter) {
-                    // The jambs: courses of blocks, every other course with a joint down its middle.
-                    const int course = static_cast<int>(std::floor((py - kSpring) / 5.0));
-                    const double inCourse = (py - kSpring) - course * 5.0;
-                    const double across = std::abs(dx) - kInner;  // 0 at the opening, 5.5 outside
-                    const bool split = course % 2 == 1 && std::abs(across - 2.75) < joint / 2.0;
-                    block = course * 4 + (dx < 0 ? 0 : 2) + (course % 2 == 1 && across > 2.75 ? 1 : 0);
-                    mortar = inCourse < joint || split;
-                    light = dx < 0 ? 1.05 - 0.04 * across : 0.8;
-                } else if (py < kSpring && d >= kInner) {
-                    // The arch: wedge stones round the opening, the keystone standing proud at the top.
-                    const double angle = std::atan2(-dy, dx);  // pi at the left spring, 0 at the right
-                    const double slot = (kPi - angle) / kPi * kVoussoirs;
-                    const int index = std::clamp(static_cast<int>(std::floor(slot)), 0, kVoussoirs - 1);
-                    const bool key = index == kVoussoirs / 2;
-                    if (d < (key ? kKeystone : kOuter)) {
-                        block = 50 + index;
-                        const double edge =
-                            std::min(noise::fract(slot), 1.0 - noise::fract(slot)) * kPi * d / kVoussoirs;
-                        mortar = (edge < joint / 2.0 && !(key && d > kOuter)) || d - kInner < joint / 2.0;
-                        light = 0.95 + 0.2 * std::cos(angle - 2.2) - (key ? 0.0 : 0.05);
-                    }
-                }
-                if (block >= 0) {
-                    if (mortar) {
-                        colour = argb(44, 40, 36);
-                    } else {
-                        colour = stoneColour(u, v, block, light);
-                    }
-                    // The light from the opening falls on the stones nearest to it.
-                    const double glow = std::exp(-std::max(fromLight, 0.0) / 2.2) * (mortar ? 0.5 : 1.0);
-                    if (py < kSill + 0.5 && glow > 0.02) {
-                        const int r = static_cast<int>((colour >> 16) & 0xFF) + static_cast<int>(40 * glow);
-                        const int g = static_cast<int>((colour >> 8) & 0xFF) + static_cast<int>(95 * glow);
-                        const int b = static_cast<int>(colour & 0xFF) + static_cast<int>(160 * glow);
-                        colour = argb(r, g, b);
-                    }
+        const double d = std::sqrt(dx * dx + dy * dy);
+        const double u = px / 32.0;
+        const double v = py / 44.0;
+        const bool inOpening =
+            (py < kSpring && d < kInner) || (py >= kSpring && std::abs(dx) < kInner && py < kSill);
+        // How far the point lies from the light, for the glow on the stones.
+        const double fromLight = py < kSpring ? d - kInner : std::abs(dx) - kInner;
+        uint32_t colour = 0;
+        if (inOpening) {
+            // The swirl: two arms turning inwards, stirred by noise, bright at the heart.
+            const double ex = dx / kInner;
+            const double ey = (py - 25.0) / 17.0;
+            const double rho = std::sqrt(ex * ex + ey * ey);
+            const double theta = std::atan2(ey, ex);
+            const double stir = noise::fbm(u, v, 3, 4, 3, 57);
+            const double arms = 0.5 + 0.5 * std::sin(2.0 * theta + 11.0 * rho + 4.0 * stir);
+            const double heart = std::pow(std::max(0.0, 1.0 - rho), 1.6);
+            double b = std::clamp(0.08 + 0.8 * heart + 0.5 * arms * (1.0 - 0.4 * rho), 0.0, 1.0);
+            if (noise::hash(static_cast<int32_t>(px), static_cast<int32_t>(py), 91) % 23 == 0 && b > 0.3 &&
+                b < 0.85) {
+                b = 1.0;  // a spark caught in the swirl
+            }
+            // Deep blue, sky blue, pale blue, white.
+            const double r =
+                b < 0.5 ? 10 + 100 * b : (b < 0.8 ? 60 + 370 * (b - 0.5) : 171 + 420 * (b - 0.8));
+            const double g =
+                b < 0.5 ? 30 + 220 * b : (b < 0.8 ? 140 + 270 * (b - 0.5) : 221 + 170 * (b - 0.8));
+            const double bl = b < 0.5 ? 110 + 260 * b : 240 + 75 * (b - 0.5);
+            colour = argb(static_cast<int>(r), static_cast<int>(g), static_cast<int>(bl));
+        } else {
+            int32_t block = -1;
+            bool mortar = false;
+            double light = 1.0;
+            if (py >= kSill) {
+                // The threshold: long slabs, darker towards the floor.
+                const double slab = (px + 4.0) / 8.0;
+                block = 100 + static_cast<int32_t>(std::floor(slab));
+                mortar = std::abs(py - kSill) < joint || noise::fract(slab) < joint / 8.0;
+                light = 0.85 - 0.1 * (py - kSill);
+            } else if (py >= kSpring && std::abs(dx) < kOuter) {
+                // The jambs: courses of blocks, every other course with a joint down its middle.
+                const int course = static_cast<int>(std::floor((py - kSpring) / 5.0));
+                const double inCourse = (py - kSpring) - course * 5.0;
+                const double across = std::abs(dx) - kInner;  // 0 at the opening, 5.5 outside
+                const bool split = course % 2 == 1 && std::abs(across - 2.75) < joint / 2.0;
+                block = course * 4 + (dx < 0 ? 0 : 2) + (course % 2 == 1 && across > 2.75 ? 1 : 0);
+                mortar = inCourse < joint || split;
+                light = dx < 0 ? 1.05 - 0.04 * across : 0.8;
+            } else if (py < kSpring && d >= kInner) {
+                // The arch: wedge stones round the opening, the keystone standing proud at the top.
+                const double angle = std::atan2(-dy, dx);  // pi at the left spring, 0 at the right
+                const double slot = (kPi - angle) / kPi * kVoussoirs;
+                const int index = std::clamp(static_cast<int>(std::floor(slot)), 0, kVoussoirs - 1);
+                const bool key = index == kVoussoirs / 2;
+                if (d < (key ? kKeystone : kOuter)) {
+                    block = 50 + index;
+                    const double edge =
+                        std::min(noise::fract(slot), 1.0 - noise::fract(slot)) * kPi * d / kVoussoirs;
+                    mortar = (edge < joint / 2.0 && !(key && d > kOuter)) || d - kInner < joint / 2.0;
+                    light = 0.95 + 0.2 * std::cos(angle - 2.2) - (key ? 0.0 : 0.05);
                 }
             }
-            picture.at(x, y) = colour;
+            if (block >= 0) {
+                if (mortar) {
+                    colour = argb(44, 40, 36);
+                } else {
+                    colour = stoneColour(u, v, block, light);
+                }
+                // The light from the opening falls on the stones nearest to it.
+                const double glow = std::exp(-std::max(fromLight, 0.0) / 2.2) * (mortar ? 0.5 : 1.0);
+                if (py < kSill + 0.5 && glow > 0.02) {
+                    const int r = static_cast<int>((colour >> 16) & 0xFF) + static_cast<int>(40 * glow);
+                    const int g = static_cast<int>((colour >> 8) & 0xFF) + static_cast<int>(95 * glow);
+                    const int b = static_cast<int>(colour & 0xFF) + static_cast<int>(160 * glow);
+                    colour = argb(r, g, b);
+                }
+            }
+        }
+        picture.at(x, y) = colour;
     });
     return picture;
 }

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "content.h"
 #include "base/codepage.h"
+#include "base/keys.h"
+#include "content.h"
 #include "shell/demo.h"
 #include "shell/headless_game.h"
-#include "base/keys.h"
 #include "shell/level_screen.h"
 #include "shell/settings.h"
 

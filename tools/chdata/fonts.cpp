@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/codepage.h"
 #include "content.h"
 #include "graphics/fonts.h"
-#include "base/codepage.h"
 #include "text.h"
 
 namespace ch::content {

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/codepage.h"
+#include "base/little_endian.h"
+#include "base/messages.h"
 #include "content.h"
 #include "demos.h"
 #include "formats/archive.h"
 #include "music.h"
-#include "base/codepage.h"
-#include "base/little_endian.h"
-#include "base/messages.h"
 #include "shell/settings.h"
 
 #ifndef CH_CONTENT_DIR
@@ -49,7 +49,8 @@ void writeIfMissing(const std::string& path, const std::string& text) {
 // The settings a fresh installation starts with; "Install" 12 marks it as set up.
 // The settings a new installation starts with; "MaxDemo" is the number of demos shipped.
 std::string defaultSettings(int demoCount) {
-    return "[Ch]\r\nInstall=12\r\nVideo=1\r\nQuality=0\r\nMouseSpeed=5\r\nWin=32\r\nMute=0\r\nTypeMixing=0\r\n"
+    return "[Ch]\r\nInstall=12\r\nVideo=1\r\nQuality=0\r\nMouseSpeed=5\r\nWin=32\r\nMute=0\r\nTypeMixing="
+           "0\r\n"
            "MaxLevel=2\r\nMaxDemo=" +
            std::to_string(demoCount) + "\r\nVolumeMusic=1\r\nDebug=0\r\n";
 }
@@ -212,7 +213,8 @@ int list(const std::string& path) {
     for (int32_t i = 0; i < archive.count(); ++i) {
         const ResourceEntry& entry = archive.entry(i);
         const std::vector<uint8_t> bytes = readEntry(archive, entry.name);
-        std::printf("%-20s %-8s %8d\n", windows1251ToUtf8(entry.name).c_str(), kindOf(bytes).c_str(), entry.size);
+        std::printf("%-20s %-8s %8d\n", windows1251ToUtf8(entry.name).c_str(), kindOf(bytes).c_str(),
+                    entry.size);
         archive.ReleaseAll();
     }
     return 0;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/memory.h"
 #include "content.h"
 #include "formats/file_stream.h"
 #include "graphics/shading.h"
-#include "base/memory.h"
 
 namespace ch::content {
 
@@ -15,7 +15,7 @@ namespace {
 
 // Collects what the tables writer writes.
 class MemoryStream final : public Stream {
-public:
+  public:
     void Open(const std::string&, int16_t) override {}
     void Close() override {}
     size_t Read(void*, size_t) override { return 0; }
@@ -37,7 +37,8 @@ std::vector<uint32_t> parseColours(const ManifestLine& line) {
         colours.push_back(static_cast<uint32_t>(std::stoul(item, nullptr, 16)));
     }
     if (colours.empty() || colours.size() > 16) {
-        throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": 1 to 16 ramp colours expected");
+        throw ContentError("manifest line " + std::to_string(line.lineNumber) +
+                           ": 1 to 16 ramp colours expected");
     }
     return colours;
 }
@@ -53,7 +54,8 @@ std::vector<uint8_t> makePalette(const std::vector<uint32_t>& ramps) {
         for (int c = 0; c < 3; ++c) {
             const double v = ((base >> (16 - 8 * c)) & 0xFF) / 255.0;
             // Two thirds of the ramp darken towards black, the last third lightens towards white.
-            const double shade = t < 0.7 ? v * (0.08 + 0.92 * t / 0.7) : v + (1.0 - v) * (t - 0.7) / 0.3 * 0.6;
+            const double shade =
+                t < 0.7 ? v * (0.08 + 0.92 * t / 0.7) : v + (1.0 - v) * (t - 0.7) / 0.3 * 0.6;
             const int value = static_cast<int>(std::lround(shade * 252.0));
             palette[static_cast<size_t>(entry) * 3 + c] = static_cast<uint8_t>((value / 4) * 4);
         }

@@ -5,13 +5,15 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "pixels/image.h"
 #include "base/little_endian.h"
+#include "pixels/image.h"
 
 namespace ch::content {
 
 Picture::Picture(int width, int height, uint32_t fill)
-    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
 
 uint32_t Picture::wrapped(int x, int y) const {
     x %= width_;
@@ -130,8 +132,9 @@ bool writePng(const std::string& path, const Picture& picture) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()), static_cast<png_uint_32>(picture.height()), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()),
+                 static_cast<png_uint_32>(picture.height()), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     std::vector<uint8_t> row(static_cast<size_t>(picture.width()) * 4);
     for (int y = 0; y < picture.height(); ++y) {
@@ -166,7 +169,8 @@ bool readPng(const std::string& path, Picture& picture) {
     const auto width = static_cast<int>(png_get_image_width(png, info));
     const auto height = static_cast<int>(png_get_image_height(png, info));
     const int colourType = png_get_color_type(png, info);
-    if (png_get_bit_depth(png, info) != 8 || (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGBA)) {
+    if (png_get_bit_depth(png, info) != 8 ||
+        (colourType != PNG_COLOR_TYPE_RGB && colourType != PNG_COLOR_TYPE_RGBA)) {
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
         return false;

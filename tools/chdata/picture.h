@@ -9,7 +9,7 @@ namespace ch::content {
 
 // A picture being made: 0xAARRGGBB pixels, row after row. Alpha below 128 is transparent.
 class Picture {
-public:
+  public:
     Picture() = default;
     Picture(int width, int height, uint32_t fill = 0xFF000000u);
 
@@ -22,7 +22,7 @@ public:
     std::vector<uint32_t>& pixels() { return pixels_; }
     const std::vector<uint32_t>& pixels() const { return pixels_; }
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint32_t> pixels_;
@@ -32,7 +32,9 @@ constexpr uint32_t argb(int r, int g, int b, int a = 255) {
     const auto clamp = [](int v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
     return (clamp(a) << 24) | (clamp(r) << 16) | (clamp(g) << 8) | clamp(b);
 }
-constexpr bool isTransparent(uint32_t p) { return (p >> 24) < 128; }
+constexpr bool isTransparent(uint32_t p) {
+    return (p >> 24) < 128;
+}
 
 // How a picture's pixels are laid out in its entry: row after row, or (for opaque square wall textures of
 // side 64, 128 or 256) a texture column per stored row, as the wall drawer reads them.

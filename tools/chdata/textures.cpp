@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "content.h"
-#include "pixels/image.h"
 #include "noise.h"
+#include "pixels/image.h"
 #include "textures_pictures.h"
 
 namespace ch::content {
