@@ -12,24 +12,15 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
+#include "fuzz_support.h"
 #include "shell/demo.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+using ch::fuzz::check;
 
 const std::filesystem::path& folder() {
-    static const std::filesystem::path path = [] {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("ch_demo_file_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return p;
-    }();
+    static const std::filesystem::path path = ch::fuzz::makeProcessFolder("ch_demo_file_fuzz");
     return path;
 }
 

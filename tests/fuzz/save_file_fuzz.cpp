@@ -19,6 +19,7 @@
 #include "base/little_endian.h"
 #include "base/platform_headless.h"
 #include "formats/archive.h"
+#include "fuzz_support.h"
 #include "graphics/shading.h"
 #include "objects/actors.h"
 #include "pixels/image.h"
@@ -29,11 +30,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+using ch::fuzz::check;
 
 std::vector<uint8_t> picture(int16_t side) {
     ch::Image header;
@@ -77,9 +74,7 @@ constexpr std::string_view kLevel =
 // every input.
 const std::filesystem::path& folder() {
     static const std::filesystem::path path = [] {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("ch_save_file_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
+        std::filesystem::path p = ch::fuzz::makeProcessFolder("ch_save_file_fuzz");
         const ch::ErrorLog log;
         ch::WriteArchive(log, (p / "res.dat").string(),
                          {{"PIC", picture(16)},
@@ -93,7 +88,6 @@ const std::filesystem::path& folder() {
                            picture(16)},
                           {"KSTE2", twoFrameFlic()}});
         std::ofstream(p / "level1.lv", std::ios::binary) << kLevel;
-        std::atexit([] { std::filesystem::remove_all(folder()); });
         return p;
     }();
     return path;

@@ -13,19 +13,14 @@
 #include <string_view>
 
 #include "base/settings_file.h"
+#include "fuzz_support.h"
 #include "shell/settings.h"
 
 namespace {
 
 // One folder per process, reused by every input.
 const std::filesystem::path& folder() {
-    static const std::filesystem::path path = [] {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("ch_settings_file_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return p;
-    }();
+    static const std::filesystem::path path = ch::fuzz::makeProcessFolder("ch_settings_file_fuzz");
     return path;
 }
 
@@ -39,11 +34,7 @@ std::string readBytes(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+using ch::fuzz::check;
 
 void checkSettings(const ch::Settings& s, uint64_t memory) {
     check(s.maxLevel >= 0 && s.maxLevel <= ch::kLargestNumber);

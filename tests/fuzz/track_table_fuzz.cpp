@@ -14,25 +14,16 @@
 #include <vector>
 
 #include "base/platform_headless.h"
+#include "fuzz_support.h"
 #include "sound/music.h"
 #include "sound/music_device.h"
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        __builtin_trap();
-    }
-}
+using ch::fuzz::check;
 
 const std::filesystem::path& folder() {
-    static const std::filesystem::path path = [] {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("ch_track_table_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        std::atexit([] { std::filesystem::remove_all(folder()); });
-        return p;
-    }();
+    static const std::filesystem::path path = ch::fuzz::makeProcessFolder("ch_track_table_fuzz");
     return path;
 }
 
