@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/display.h"
+#include "graphics/scale_walk.h"
 
 namespace ch {
 
@@ -244,57 +245,14 @@ void ScreenCanvas::DrawImage(int32_t x, int32_t y, const Image* image, int32_t w
     const int32_t ih = image->height;
     const uint16_t* source = image->pixels;
     const bool keyed = image->flags == kImageTransparent;
-    const auto put = [&](uint16_t* row, int32_t column, uint16_t pixel) {
-        if (!keyed || pixel != 0) {
-            row[column] = pixel;
-        }
-    };
-
-    if (dw > iw) {
-        // Magnifying: walk the source and repeat pixels and rows as the accumulators overflow.
-        int32_t rowAcc = dh;
-        int32_t destY = y;
-        for (int32_t sr = 0; sr < ih; ++sr) {
-            const uint16_t* sourceRow = source + sr * iw;
-            while (rowAcc >= ih) {
-                uint16_t* row = frame_.rows[destY++];
-                int32_t colAcc = dw;
-                int32_t destX = x;
-                for (int32_t sc = 0; sc < iw; ++sc) {
-                    while (colAcc >= iw) {
-                        put(row, destX++, sourceRow[sc]);
-                        colAcc -= iw;
-                    }
-                    colAcc += dw;
-                }
-                rowAcc -= ih;
+    scaleWalk(
+        iw, ih, dw, dh, [](int64_t) { return true; },
+        [&](int64_t destColumn, int64_t destRow, int64_t sourceColumn, int64_t sourceRow) {
+            const uint16_t pixel = source[sourceRow * iw + sourceColumn];
+            if (!keyed || pixel != 0) {
+                frame_.rows[y + destRow][x + destColumn] = pixel;
             }
-            rowAcc += dh;
-        }
-    } else {
-        // Equal or shrinking: walk the destination and skip source pixels and rows.
-        int32_t rowAcc = dh;
-        int32_t sr = 0;
-        for (int32_t r = 0; r < dh; ++r) {
-            while (ih > rowAcc) {
-                ++sr;
-                rowAcc += dh;
-            }
-            const uint16_t* sourceRow = source + sr * iw;
-            uint16_t* row = frame_.rows[y + r];
-            int32_t colAcc = dw;
-            int32_t sc = 0;
-            for (int32_t c = 0; c < dw; ++c) {
-                while (colAcc < iw) {
-                    ++sc;
-                    colAcc += dw;
-                }
-                put(row, x + c, sourceRow[sc]);
-                colAcc -= iw;
-            }
-            rowAcc -= ih;
-        }
-    }
+        });
     display_.UnlockSurface();
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "graphics/canvas.h"
+#include "graphics/scale_walk.h"
 
 namespace ch::legacy8 {
 
@@ -198,55 +199,10 @@ void DrawScaled(Canvas& canvas, int32_t x, int32_t y, int32_t w, int32_t h, cons
         }
     };
 
-    if (destWidth > sourceWidth) {
-        // Magnifying: walk the source, repeating each pixel and row as the accumulators say.
-        int64_t rowAccumulator = destHeight;
-        int64_t destRow = 0;
-        for (int64_t sourceRow = 0; sourceRow < sourceHeight; ++sourceRow) {
-            const uint8_t* source = bitmap.row(static_cast<int32_t>(sourceRow));
-            while (rowAccumulator >= sourceHeight) {
-                if (rowVisible(destRow)) {
-                    int64_t columnAccumulator = destWidth;
-                    int64_t destColumn = 0;
-                    for (int64_t sourceColumn = 0; sourceColumn < sourceWidth; ++sourceColumn) {
-                        while (columnAccumulator >= sourceWidth) {
-                            put(destColumn++, destRow, source[sourceColumn]);
-                            columnAccumulator -= sourceWidth;
-                        }
-                        columnAccumulator += destWidth;
-                    }
-                }
-                ++destRow;
-                rowAccumulator -= sourceHeight;
-            }
-            rowAccumulator += destHeight;
-        }
-        return;
-    }
-
-    // Shrinking (or equal): walk the destination, skipping source pixels and rows as needed.
-    int64_t rowAccumulator = destHeight;
-    int64_t sourceRow = 0;
-    for (int64_t destRow = 0; destRow < destHeight; ++destRow) {
-        while (sourceHeight > rowAccumulator) {
-            ++sourceRow;
-            rowAccumulator += destHeight;
-        }
-        if (rowVisible(destRow)) {
-            const uint8_t* source = bitmap.row(static_cast<int32_t>(sourceRow));
-            int64_t columnAccumulator = destWidth;
-            int64_t sourceColumn = 0;
-            for (int64_t destColumn = 0; destColumn < destWidth; ++destColumn) {
-                while (columnAccumulator < sourceWidth) {
-                    ++sourceColumn;
-                    columnAccumulator += destWidth;
-                }
-                put(destColumn, destRow, source[sourceColumn]);
-                columnAccumulator -= sourceWidth;
-            }
-        }
-        rowAccumulator -= sourceHeight;
-    }
+    scaleWalk(sourceWidth, sourceHeight, destWidth, destHeight, rowVisible,
+              [&](int64_t destColumn, int64_t destRow, int64_t sourceColumn, int64_t sourceRow) {
+                  put(destColumn, destRow, bitmap.row(static_cast<int32_t>(sourceRow))[sourceColumn]);
+              });
 }
 
 void DrawRectangle(Canvas& canvas, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
