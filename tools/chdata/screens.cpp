@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content.h"
+#include "noise.h"
 #include "pixels/image.h"
 #include "text.h"
 
@@ -25,18 +26,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // ---- Deterministic noise ----
 
-uint32_t hashBits(uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7FEB352Du;
-    x ^= x >> 15;
-    x *= 0x846CA68Bu;
-    x ^= x >> 16;
-    return x;
-}
-
 double lattice(int x, int y, uint32_t seed) {
     const uint32_t h =
-        hashBits(static_cast<uint32_t>(x) * 0x9E3779B1u ^ hashBits(static_cast<uint32_t>(y) + seed));
+        noise::mix(static_cast<uint32_t>(x) * 0x9E3779B1u ^ noise::mix(static_cast<uint32_t>(y) + seed));
     return (h >> 8) * (1.0 / 16777216.0);
 }
 
@@ -79,7 +71,7 @@ double fbm(double x, double y, int octaves, uint32_t seed) {
 // A small generator for scattered things (embers); fixed seeds only.
 class Rng {
   public:
-    explicit Rng(uint32_t seed) : state_(hashBits(seed) | 1u) {}
+    explicit Rng(uint32_t seed) : state_(noise::mix(seed) | 1u) {}
     uint32_t next() {
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
