@@ -108,6 +108,11 @@ class ActorObject : public GameObject {
     void enterCell(int32_t levelBefore);
 };
 
+// The player's dying: alive, lying dead and waiting for the use bit, going on.
+enum class DyingState : uint8_t { Alive = 0, Dying = 1, Continue = 2 };
+// The sinking-and-rising teleport.
+enum class TeleportState : int32_t { Sinking = -1, None = 0, Sunk = 1, Rising = 2 };
+
 // The player (kind 1). Registers itself with the services as the level's player and starts its tick.
 class PlayerObject : public ActorObject {
   public:
@@ -129,7 +134,7 @@ class PlayerObject : public ActorObject {
     // 3 level exit reached.
     int32_t perTickStatus();
     // Lying dead and waiting for the use bit to go on.
-    bool waitingForUse() const { return dyingState == 1; }
+    bool waitingForUse() const { return dyingState == DyingState::Dying; }
     // The one-shot hurt flag, cleared by reading it.
     uint8_t takeHurtFlag();
     void teleportToCode(uint8_t c);
@@ -161,10 +166,10 @@ class PlayerObject : public ActorObject {
     int16_t teleportTargetHeight = 0;
     GameObject* lastFloorObject = nullptr;  // the floor-layer object under the player at the last tick
     uint8_t hurtFlag = 0;                   // one-shot, read by the frame tick
-    uint8_t dyingState = 0;                 // 0 alive, 1 dying, 2 dying and continue pressed
+    DyingState dyingState = DyingState::Alive;
     uint8_t currentTriggerCode = 0;
     GameObject* teleportTrigger = nullptr;
-    int32_t teleportState = 0;  // 0 none, -1 sinking, 1 sunk, 2 rising
+    TeleportState teleportState = TeleportState::None;
     int32_t savedHeight = 0;
 
   private:

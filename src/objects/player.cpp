@@ -269,14 +269,14 @@ void PlayerObject::act(uint32_t& word, GameObject* actor) {
         word = 0;
         return;
     }
-    if (dyingState == 1) {
+    if (dyingState == DyingState::Dying) {
         if ((word & Command::Use) != 0) {
-            dyingState = 2;
+            dyingState = DyingState::Continue;
         }
         word = 0;
         return;
     }
-    if (teleportState != 0) {
+    if (teleportState != TeleportState::None) {
         word = 0;
         return;
     }
@@ -432,9 +432,9 @@ int32_t PlayerObject::perTickStatus() {
         return 0;
     }
 
-    if (dyingState == 0) {
+    if (dyingState == DyingState::Alive) {
         play(hurtSound.get());
-        dyingState = 1;
+        dyingState = DyingState::Dying;
         teleportTargetHeight = narrow(height / 4);
         savedHeight = height;
     }
@@ -445,7 +445,7 @@ int32_t PlayerObject::perTickStatus() {
     }
     game.pitchUp(kDyingPitchStep);
     // Lying there until the use bit arrives through act.
-    if (dyingState == 1) {
+    if (dyingState == DyingState::Dying) {
         return 0;
     }
 
@@ -456,7 +456,7 @@ int32_t PlayerObject::perTickStatus() {
         return 2;
     }
 
-    dyingState = 0;
+    dyingState = DyingState::Alive;
     if (World* world = services.world) {
         world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = kSpaceCode;
         world->restoreStart();
@@ -518,18 +518,18 @@ void PlayerObject::importCarryOver(const CarryOver& record) {
 }
 
 void PlayerObject::tick() {
-    if (teleportState == 2) {
+    if (teleportState == TeleportState::Rising) {
         height = narrow(height + kSinkPerTick);
         if (height > teleportTargetHeight) {
             height = narrow(savedHeight);
-            teleportState = 0;
+            teleportState = TeleportState::None;
         }
-    } else if (teleportState < 0) {
+    } else if (teleportState == TeleportState::Sinking) {
         height = narrow(height - kSinkPerTick);
         if (height < teleportTargetHeight) {
             height = teleportTargetHeight;
             teleportTargetHeight = narrow(teleportTargetHeight * 4);
-            teleportState = 1;
+            teleportState = TeleportState::Sunk;
         }
     }
 
@@ -582,8 +582,8 @@ void PlayerObject::triggersAndTeleports(GameObject* q) {
     auto* trigger = dynamic_cast<TriggerObject*>(q);
     if (trigger != nullptr && trigger->value == -3) {
         trigger->activate();
-    } else if (teleportState == 1) {
-        teleportState = 2;
+    } else if (teleportState == TeleportState::Sunk) {
+        teleportState = TeleportState::Rising;
         if (auto* teleporter = dynamic_cast<TriggerObject*>(teleportTrigger)) {
             teleporter->activate();
         }
@@ -597,7 +597,7 @@ void PlayerObject::triggersAndTeleports(GameObject* q) {
         trigger->activate();
     } else {
         currentTriggerCode = trigger->code;
-        teleportState = -1;
+        teleportState = TeleportState::Sinking;
         teleportTargetHeight = narrow(height / 4);
         savedHeight = height;
         teleportTrigger = trigger;

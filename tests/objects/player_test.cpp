@@ -454,13 +454,13 @@ TEST_F(PlayerTest, TheCommandWordIsDroppedWhileDyingTeleportingOrAtTheExit) {
         const char* name;
         std::function<void()> arrange;
     };
-    for (const Case& c :
-         {Case{"exit", [&] { state.exitReached = 1; }}, Case{"dying", [&] { player().dyingState = 1; }},
-          Case{"teleport", [&] { player().teleportState = -1; }}}) {
+    for (const Case& c : {Case{"exit", [&] { state.exitReached = 1; }},
+                          Case{"dying", [&] { player().dyingState = DyingState::Dying; }},
+                          Case{"teleport", [&] { player().teleportState = TeleportState::Sinking; }}}) {
         SCOPED_TRACE(c.name);
         state.exitReached = 0;
-        player().dyingState = 0;
-        player().teleportState = 0;
+        player().dyingState = DyingState::Alive;
+        player().teleportState = TeleportState::None;
         player().commandWord = 0;
         c.arrange();
         uint32_t word = Command::Forward | Command::Fire;
@@ -605,16 +605,16 @@ TEST_F(PlayerTest, TeleporterSinksMovesAndRisesWithoutSendingThePlayerBack) {
     const GameObject& to = *world->object('U');
     placeAt(centre(2), centre(2));
     tick();
-    EXPECT_EQ(player().teleportState, -1);
+    EXPECT_EQ(player().teleportState, TeleportState::Sinking);
     EXPECT_EQ(player().teleportTrigger, &from);
 
     // Sinking 16 a tick to a quarter of the height, the eyes going down with it; every command is dropped.
     int sinking = 0;
-    while (player().teleportState == -1 && sinking < 100) {
+    while (player().teleportState == TeleportState::Sinking && sinking < 100) {
         const int16_t height = player().height;
         tick(Command::Forward);
         ++sinking;
-        if (player().teleportState == -1) {
+        if (player().teleportState == TeleportState::Sinking) {
             EXPECT_EQ(player().height, height - 16);
             EXPECT_EQ(at().y, -player().height);
             EXPECT_EQ(at().z, from.placement.z);
@@ -623,7 +623,7 @@ TEST_F(PlayerTest, TeleporterSinksMovesAndRisesWithoutSendingThePlayerBack) {
     EXPECT_EQ(sinking, 29);
 
     // Sunk, and moved on the same tick: the arrival starts rising from a quarter of the height.
-    EXPECT_EQ(player().teleportState, 2);
+    EXPECT_EQ(player().teleportState, TeleportState::Rising);
     EXPECT_EQ(player().height, 150);
     EXPECT_EQ(at().x, to.placement.x);
     EXPECT_EQ(at().z, to.placement.z);
@@ -633,7 +633,7 @@ TEST_F(PlayerTest, TeleporterSinksMovesAndRisesWithoutSendingThePlayerBack) {
     EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(2, 2))], ' ');
 
     ticks(40);
-    EXPECT_EQ(player().teleportState, 0);
+    EXPECT_EQ(player().teleportState, TeleportState::None);
     EXPECT_EQ(player().height, 600);
     EXPECT_EQ(at().y, -600);
     EXPECT_EQ(at().z, to.placement.z) << "the arrival teleporter does not fire";
@@ -643,7 +643,7 @@ TEST_F(PlayerTest, TeleporterSinksMovesAndRisesWithoutSendingThePlayerBack) {
     tick();
     placeAt(centre(2), centre(5));
     tick();
-    EXPECT_EQ(player().teleportState, -1);
+    EXPECT_EQ(player().teleportState, TeleportState::Sinking);
     EXPECT_EQ(player().teleportTrigger, &to);
 }
 
@@ -670,7 +670,7 @@ TEST_F(PlayerTest, TriggerValuesDecideWhatEnteringDoes) {
     // -3 teleports at once, without sinking.
     placeAt(centre(1), centre(4));
     tick();
-    EXPECT_EQ(player().teleportState, 0);
+    EXPECT_EQ(player().teleportState, TeleportState::None);
     EXPECT_EQ(at().x, landing.placement.x);
     EXPECT_EQ(at().z, landing.placement.z);
     EXPECT_EQ(player().currentTriggerCode, 'V');
@@ -678,7 +678,7 @@ TEST_F(PlayerTest, TriggerValuesDecideWhatEnteringDoes) {
     // -2 lights everything up once the player has sunk.
     placeAt(centre(3), centre(4));
     ticks(31);
-    EXPECT_EQ(player().teleportState, 2);
+    EXPECT_EQ(player().teleportState, TeleportState::Rising);
     EXPECT_EQ(at().z, landing.placement.z);
     EXPECT_EQ(services.view.lightEdge, 30000);
     EXPECT_EQ(services.view.lightStep, 30000);
@@ -699,7 +699,7 @@ TEST_F(PlayerTest, DyingWaitsForUseThenRestartsUntilNoLivesAreLeft) {
     player().give(Attribute::Health, -100);
     int32_t status = player().perTickStatus();
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(player().dyingState, 1);
+    EXPECT_EQ(player().dyingState, DyingState::Dying);
     EXPECT_EQ(player().height, 584);
     EXPECT_EQ(state.horizonShift, 45);
     for (int i = 0; i < 40; ++i) {
@@ -713,11 +713,11 @@ TEST_F(PlayerTest, DyingWaitsForUseThenRestartsUntilNoLivesAreLeft) {
     uint32_t word = Command::Use;
     player().act(word, nullptr);
     EXPECT_EQ(word, 0u);
-    EXPECT_EQ(player().dyingState, 2);
+    EXPECT_EQ(player().dyingState, DyingState::Continue);
     const int32_t oldCell = cellOfPlayer();
     EXPECT_EQ(player().perTickStatus(), 1);
     EXPECT_EQ(player().livesLeft, 1);
-    EXPECT_EQ(player().dyingState, 0);
+    EXPECT_EQ(player().dyingState, DyingState::Alive);
     EXPECT_EQ(player().height, 600);
     EXPECT_EQ(at().x, world->startPlacement.x);
     EXPECT_EQ(at().z, world->startPlacement.z);

@@ -210,7 +210,7 @@ TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
         // Every death waits for a new press, even with Enter's toggle left on by the last one.
         h.steps(150);
         EXPECT_GT(s.pitchAngle, 0) << "the dying player looks up, life " << life;
-        EXPECT_EQ(player().dyingState, 1) << "and waits for use, life " << life;
+        EXPECT_EQ(player().dyingState, DyingState::Dying) << "and waits for use, life " << life;
         EXPECT_EQ(message(), "Press Enter to go on") << "life " << life;
         h.press(Key::Enter);
         h.steps(2);
