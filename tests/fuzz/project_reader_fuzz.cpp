@@ -15,6 +15,7 @@
 #include "base/messages.h"
 #include "base/timed_actions.h"
 #include "formats/archive.h"
+#include "fuzz_support.h"
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
@@ -26,38 +27,8 @@
 
 namespace {
 
-void put16(std::vector<uint8_t>& bytes, int value) {
-    bytes.push_back(static_cast<uint8_t>(value));
-    bytes.push_back(static_cast<uint8_t>(static_cast<unsigned>(value) >> 8));
-}
-
-std::vector<uint8_t> picture(int16_t width, int16_t height) {
-    ch::Image header;
-    header.width = width;
-    header.height = height;
-    header.byteCount = width * height * 2;
-    std::vector<uint8_t> bytes(ch::kImageFileHeaderSize + static_cast<size_t>(header.byteCount), 0x5A);
-    ch::writeImageHeader(header, bytes.data());
-    return bytes;
-}
-
-// A single-direction flic of two 1 x 1 frames.
-std::vector<uint8_t> twoFrameFlic() {
-    std::vector<uint8_t> bytes;
-    for (const int field : {0, 2, 2, 0, 0, 0}) {
-        put16(bytes, field);
-    }
-    for (const int delay : {100, 200}) {
-        for (const int field : {delay, 0, 0, 0, 0}) {
-            put16(bytes, field);
-        }
-    }
-    for (int i = 0; i < 2; ++i) {
-        const std::vector<uint8_t> frame = picture(1, 1);
-        bytes.insert(bytes.end(), frame.begin(), frame.end());
-    }
-    return bytes;
-}
+using ch::fuzz::picture;
+using ch::fuzz::twoFrameFlic;
 
 }  // namespace
 
@@ -86,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              {"\xCA\xCF\xCE\xCB"
                               "3",
                               picture(1, 1)},
-                             {"KSTE2", twoFrameFlic()},
+                             {"KSTE2", twoFrameFlic(1)},
                              {"P", std::vector<uint8_t>(768, 0x40)},
                              {"L", std::vector<uint8_t>(ch::ShadingTables::kLightBytes, 3)},
                          });

@@ -31,31 +31,8 @@
 namespace {
 
 using ch::fuzz::check;
-
-std::vector<uint8_t> picture(int16_t side) {
-    ch::Image header;
-    header.width = side;
-    header.height = side;
-    header.byteCount = side * side * 2;
-    std::vector<uint8_t> bytes(ch::kImageFileHeaderSize + static_cast<size_t>(header.byteCount), 0x5A);
-    ch::writeImageHeader(header, bytes.data());
-    return bytes;
-}
-
-// One direction of two frames.
-std::vector<uint8_t> twoFrameFlic() {
-    std::vector<uint8_t> bytes(12 + 2 * 10, 0);
-    ch::putS16(bytes.data() + 2, 2);
-    ch::putS16(bytes.data() + 4, 2);
-    for (int frame = 0; frame < 2; ++frame) {
-        ch::putS16(bytes.data() + 12 + frame * 10, 100);
-    }
-    for (int frame = 0; frame < 2; ++frame) {
-        const std::vector<uint8_t> p = picture(16);
-        bytes.insert(bytes.end(), p.begin(), p.end());
-    }
-    return bytes;
-}
+using ch::fuzz::picture;
+using ch::fuzz::twoFrameFlic;
 
 // A closed room with the player and two weapons (slots 3 and 4) the level defines.
 constexpr std::string_view kLevel =
@@ -77,16 +54,16 @@ const std::filesystem::path& folder() {
         std::filesystem::path p = ch::fuzz::makeProcessFolder("ch_save_file_fuzz");
         const ch::ErrorLog log;
         ch::WriteArchive(log, (p / "res.dat").string(),
-                         {{"PIC", picture(16)},
-                          {"SIDES", twoFrameFlic()},
+                         {{"PIC", picture(16, 16)},
+                          {"SIDES", twoFrameFlic(16)},
                           // "КПОТОЛОК3" and "КПОЛ3" in Windows-1251, the default floor cell's pictures.
                           {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA"
                            "3",
-                           picture(16)},
+                           picture(16, 16)},
                           {"\xCA\xCF\xCE\xCB"
                            "3",
-                           picture(16)},
-                          {"KSTE2", twoFrameFlic()}});
+                           picture(16, 16)},
+                          {"KSTE2", twoFrameFlic(16)}});
         std::ofstream(p / "level1.lv", std::ios::binary) << kLevel;
         return p;
     }();
