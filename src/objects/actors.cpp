@@ -114,6 +114,8 @@ void PlayerObject::readTail(std::istream& tail) {
     }
     firstSoundName = readName(tail);
     hurtSoundName = readName(tail);
+    firstSound = services.requestSound(firstSoundName);
+    hurtSound = services.requestSound(hurtSoundName);
     for (size_t slot = 12; slot < Attribute::kSlots; ++slot) {
         attributes[slot] = readInt16(tail);
     }
@@ -155,6 +157,8 @@ void MonsterObject::readTail(std::istream& tail) {
     deathFlic = LoadFlic(archive, format, readName(tail));
     attackSoundName = readName(tail);
     deathSoundName = readName(tail);
+    attackSound = services.requestSound(attackSoundName);
+    deathSound = services.requestSound(deathSoundName);
     const int16_t healthRead = readInt16(tail);
     hidden = healthRead < 0 ? 1 : 0;
     health = tailMagnitude(healthRead);

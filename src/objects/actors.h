@@ -149,7 +149,7 @@ class PlayerObject : public ActorObject {
     // Fired by the weapon in hand at its fire frame: the projectile, then one round less.
     int16_t fire(uint8_t projectileCode, int16_t targetKind) override;
 
-    // The sounds are named here; their sound objects come from the sound cache once it exists.
+    // The sounds named in the tail, and their sound objects from the sound cache (none without one).
     std::string firstSoundName;
     std::unique_ptr<SoundClip> firstSound;
     std::string hurtSoundName;
@@ -274,7 +274,7 @@ class MonsterObject : public ActorObject {
     uint8_t alerted = 0;
     Flic* attackFlic = nullptr;
     Flic* deathFlic = nullptr;
-    // The sounds are named here; their sound objects come from the sound cache once it exists.
+    // The sounds named in the tail, and their sound objects from the sound cache (none without one).
     std::string attackSoundName;
     std::string deathSoundName;
     std::unique_ptr<SoundClip> attackSound;

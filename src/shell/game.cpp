@@ -5,7 +5,9 @@
 
 namespace ch {
 
-Game::Game(Platform& gamePlatform) : platform(gamePlatform) {}
+Game::Game(Platform& gamePlatform) : platform(gamePlatform) {
+    level.sounds = &sounds;
+}
 
 void Game::openMusic(int32_t entry) {
     const bool debug = settings.debug != 0;

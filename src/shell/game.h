@@ -22,6 +22,7 @@
 #include "shell/menu_screen.h"
 #include "shell/settings.h"
 #include "sound/music.h"
+#include "sound/sound_system.h"
 #include "world/camera.h"
 #include "world/game_state.h"
 #include "world/rasteriser.h"
@@ -84,6 +85,12 @@ class Game {
     // The screens' music: open the device and play an entry when a screen is made, close it when it goes.
     void openMusic(int32_t entry);
     void closeMusic();
+
+    // The sound effects: the output the window's sound system opens (the program's SDL one; tests may give
+    // a headless one, or none, which leaves the sound off), and the cache the objects' sound objects come
+    // from, which the window attaches to its sound system while it has one.
+    std::function<std::unique_ptr<SoundOutput>(Game&)> makeSoundOutput;
+    SoundCache sounds;
 
     // Makes the next screen current (through the application, which deletes the current one first).
     void changeScreen(std::function<std::unique_ptr<Screen>()> make);

@@ -23,6 +23,11 @@ void HeadlessGame::start() {
     game.makeDisplay = [](Game& g) -> std::unique_ptr<Display> {
         return std::make_unique<MemoryDisplay>(g.frame, g.blocks);
     };
+    game.makeSoundOutput = [this](Game&) -> std::unique_ptr<SoundOutput> {
+        auto output = std::make_unique<HeadlessSoundOutput>([this] { return platform.now(); });
+        sound = output.get();
+        return output;
+    };
     app = std::make_unique<GameApp>(game, "Ch");
     app->create(game.settings.canvasWidth(), game.settings.canvasHeight());
 }

@@ -32,6 +32,9 @@ class HeadlessGame {
 
     HeadlessPlatform platform;
     Game game;
+    // The sound output the window opened, recording what the objects play, while the window lives; null
+    // with "Mute" set.
+    HeadlessSoundOutput* sound = nullptr;
     std::unique_ptr<GameApp> app;
     bool ended = false;
 

@@ -307,7 +307,7 @@ void startLevel(Game& game, const std::string& levelFile, DemoMode demoMode) {
     s.viewMs = 0;
     s.finishMs = 0;
     s.presentMs = 0;
-    // The sound cache is cleared here once objects play sounds.
+    game.sounds.clear();
     waitForRelease(game);
 
     s.demoMode = demoMode;
@@ -389,7 +389,7 @@ void endLevel(Game& game) {
     }
     game.demo.reset();
     game.releaseResources();
-    // The sound cache is cleared here once objects play sounds.
+    game.sounds.clear();
     waitForRelease(game);
 }
 

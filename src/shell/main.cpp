@@ -5,6 +5,7 @@
 #include "shell/game.h"
 #include "shell/startup.h"
 #include "sound/music_sdl.h"
+#include "sound/sound_sdl.h"
 
 int main() {
     ch::SdlPlatform platform;
@@ -15,5 +16,6 @@ int main() {
         },
         [](ch::Game& game) -> std::unique_ptr<ch::MusicDevice> {
             return std::make_unique<ch::SdlMusicDevice>(game.paths.baseFolder);
-        });
+        },
+        [](ch::Game&) -> std::unique_ptr<ch::SoundOutput> { return std::make_unique<ch::SdlSoundOutput>(); });
 }

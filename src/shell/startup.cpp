@@ -93,10 +93,12 @@ void writeViewSize(const Game& game) {
 }
 
 int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay,
-            std::function<std::unique_ptr<MusicDevice>(Game&)> makeMusicDevice) {
+            std::function<std::unique_ptr<MusicDevice>(Game&)> makeMusicDevice,
+            std::function<std::unique_ptr<SoundOutput>(Game&)> makeSoundOutput) {
     Game game(platform);
     game.makeDisplay = std::move(makeDisplay);
     game.makeMusicDevice = std::move(makeMusicDevice);
+    game.makeSoundOutput = std::move(makeSoundOutput);
     game.paths = Paths::build(baseFolderOf(platform.executablePath()), game.settings.dataFileName);
     game.errorLog.setPath(game.paths.errorLog);
 

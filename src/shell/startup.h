@@ -12,7 +12,8 @@ namespace ch {
 // creates the folders the game writes into, runs the game and handles every error that reaches it.
 // Returns the exit code.
 int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay,
-            std::function<std::unique_ptr<MusicDevice>(Game&)> makeMusicDevice = nullptr);
+            std::function<std::unique_ptr<MusicDevice>(Game&)> makeMusicDevice = nullptr,
+            std::function<std::unique_ptr<SoundOutput>(Game&)> makeSoundOutput = nullptr);
 
 // Runs body under the top-level error handler: an error that reaches it is appended to the error log
 // (a second time, after the entry its raise wrote), the cursor is given back and the error is shown in a

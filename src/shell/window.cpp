@@ -37,6 +37,14 @@ int32_t WindowBase::create(int32_t width, int32_t height) {
 
 GameWindow::GameWindow(Game& game, std::string appName) : WindowBase(game, std::move(appName)) {}
 
+GameWindow::~GameWindow() {
+    if (game_.sounds.system() == &soundSystem_) {
+        game_.sounds.clear();
+        game_.sounds.attach(nullptr);
+    }
+    soundSystem_.close();
+}
+
 void GameWindow::onCreated() {
     // The display is set up once, for the size the window was created with.
     displayWidth_ = width_;
@@ -53,6 +61,15 @@ void GameWindow::onCreated() {
     lastMouseDY_ = 0;
 
     firstScreen();
+
+    // The sound comes last: switched off first when "Mute" is set, so that no output is ever made then.
+    if (game_.settings.mute != 0) {
+        soundSystem_.disable();
+    }
+    soundSystem_.open([this]() -> std::unique_ptr<SoundOutput> {
+        return game_.makeSoundOutput ? game_.makeSoundOutput(game_) : nullptr;
+    });
+    game_.sounds.attach(&soundSystem_);
 }
 
 void GameWindow::readMouse() {

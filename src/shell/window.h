@@ -8,6 +8,7 @@
 
 #include "base/platform.h"
 #include "shell/screen.h"
+#include "sound/sound_system.h"
 
 namespace ch {
 
@@ -51,6 +52,8 @@ class WindowBase : public MessageHandler {
 class GameWindow : public WindowBase {
   public:
     GameWindow(Game& game, std::string appName);
+    // Closes the sound output after the screens and their sound objects have gone.
+    ~GameWindow() override;
 
     int32_t windowProc(const Message& message) override;
     void onCreated() override;
@@ -68,6 +71,7 @@ class GameWindow : public WindowBase {
     int32_t displayHeight() const { return displayHeight_; }
     bool active() const { return active_ != 0; }
     uint16_t* canvasMemory() const { return canvasMemory_; }
+    SoundSystem& soundSystem() { return soundSystem_; }
 
     // The current screen. A new screen replaces the current one: the old one is deleted first (its
     // destructor runs), then the new one is made. Asked for during a step, the change waits until the step
@@ -100,6 +104,7 @@ class GameWindow : public WindowBase {
     int32_t displayHeight_ = 0;
     int32_t displayPixels_ = 0;
     int32_t active_ = 1;
+    SoundSystem soundSystem_;
     int32_t lastMouseDX_ = 0;
     int32_t lastMouseDY_ = 0;
     uint16_t* canvasMemory_ = nullptr;

@@ -49,7 +49,17 @@ int32_t SdlMusicDevice::open() {
             return fail(MusicError::NoDevice, SDL_GetError());
         }
         Mix_Init(MIX_INIT_OGG);
-        if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 1, 1024) != 0) {
+        // The sound effects may have opened the mixer already: asking for the format it runs in only
+        // counts one more user of it, where another format would close and reopen it under them.
+        int rate = kRate;
+        Uint16 format = AUDIO_S16SYS;
+        int channels = 1;
+        if (Mix_QuerySpec(&rate, &format, &channels) == 0) {
+            rate = kRate;
+            format = AUDIO_S16SYS;
+            channels = 1;
+        }
+        if (Mix_OpenAudio(rate, format, channels, 1024) != 0) {
             const std::string text = Mix_GetError();
             Mix_Quit();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -353,7 +353,7 @@ class ProjectReader {
         } else if (startsWithNoCase(line, "Flic")) {
             pendingFlic_ = LoadFlic(*services_.archive, services_.frame.format, valueOf(line));
         } else if (startsWithNoCase(line, "Sound")) {
-            // Kept for the sound cache, which hands every object its own sound object.
+            // Every object defined from here on gets its own sound object of this name.
             pendingSoundName_ = valueOf(line);
         } else {
             defineObject(line);
@@ -383,6 +383,7 @@ class ProjectReader {
         image->flags = pendingImageFlags_;
         definition_.image = image;
         definition_.flic = pendingFlic_;
+        definition_.sound = services_.requestSound(pendingSoundName_);
 
         const uint8_t code = definition_.code;
         if (description_.objectTable[code] != nullptr) {

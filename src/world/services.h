@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace ch {
@@ -12,6 +13,8 @@ class ErrorLog;
 class ResourceArchive;
 class ScreenCanvas;
 class ShadingTables;
+class SoundCache;
+class SoundClip;
 class TimedActionScheduler;
 class PlayerObject;
 class WeaponObject;
@@ -74,6 +77,12 @@ struct LevelServices {
     // rendered frame. Empty outside a running level.
     ScreenCanvas* canvas = nullptr;
     const Camera* camera = nullptr;
+    // Where the objects get their sound objects; empty in tools and tests that run levels without sound.
+    SoundCache* sounds = nullptr;
+
+    // A new sound object of the named sound, for the object that asks; none when the name is empty or the
+    // level runs without a sound cache.
+    std::unique_ptr<SoundClip> requestSound(std::string_view name) const;
 };
 
 }  // namespace ch

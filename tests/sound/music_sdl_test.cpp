@@ -1,5 +1,6 @@
 // The music device over SDL2_mixer on SDL's dummy audio driver, and the music the content builder writes.
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
@@ -16,6 +17,8 @@
 #include "music.h"
 #include "sound/music.h"
 #include "sound/music_sdl.h"
+#include "sound/sound_sdl.h"
+#include "sound/sound_system.h"
 #include "support/temp_dir.h"
 
 namespace ch {
@@ -154,6 +157,52 @@ TEST_F(SdlMusicTest, MissingOrDamagedTracksFailThePlayAndSilenceTheMusic) {
         EXPECT_NE(platform.messageBoxes()[0].text.find(c.textPart), std::string::npos)
             << platform.messageBoxes()[0].text;
     }
+}
+
+// The effects share the music's mixer: a sound in another format is converted, plays once or looping,
+// stops on its own channel, and closing the effects leaves the music playing.
+TEST_F(SdlMusicTest, SoundEffectsPlayBesideTheMusicOnTheSameMixer) {
+    writeBytes(trackPath("track01.wav"), toneWav(3.0));
+    SdlMusicDevice music(dir.path());
+    ASSERT_EQ(music.open(), 0) << music.errorText(MusicError::NoDevice);
+    ASSERT_EQ(music.play({1, 0, 0, 0}, {2, 0, 0, 0}), 0);
+
+    auto output = std::make_shared<SdlSoundOutput>();
+    ASSERT_TRUE(output->open()) << SDL_GetError();
+    // Half a second of 8-bit stereo at 11025 Hz: a square wave.
+    std::vector<uint8_t> bytes(11025 / 2 * 2);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = (i / 2 / 25) % 2 != 0 ? 0xA0 : 0x60;
+    }
+    WaveFormat format{WaveFormat::kPcm, 2, 11025, 11025 * 2, 2, 8};
+    std::shared_ptr<SoundSample> sample = output->makeSample(WaveData{format, bytes}, "SQUARE");
+    ASSERT_NE(sample, nullptr);
+    format.bits = 16;
+    format.blockAlign = 4;
+    EXPECT_EQ(output->makeSample(WaveData{format, std::span<const uint8_t>()}, "EMPTY"), nullptr);
+
+    SampleClip once(output, sample);
+    const std::unique_ptr<SoundClip> loop = once.clone();
+    once.play();
+    loop->playLooping();
+    EXPECT_TRUE(once.isPlaying());
+    EXPECT_TRUE(loop->isPlaying());
+    const uint64_t limit = SDL_GetTicks64() + 5000;
+    while (once.isPlaying() && SDL_GetTicks64() < limit) {
+        SDL_Delay(10);
+    }
+    EXPECT_FALSE(once.isPlaying()) << "a sound played once ends";
+    EXPECT_TRUE(loop->isPlaying()) << "a looping sound goes on";
+    loop->stop();
+    EXPECT_FALSE(loop->isPlaying());
+
+    output.reset();
+    EXPECT_EQ(music.currentTrack(), 1) << "the music plays on after the effects close";
+    int rate = 0;
+    uint16_t mixerFormat = 0;
+    int channels = 0;
+    EXPECT_NE(Mix_QuerySpec(&rate, &mixerFormat, &channels), 0);
+    EXPECT_EQ(music.close(), 0);
 }
 
 TEST_F(SdlMusicTest, CommandsBeforeOpenFail) {
