@@ -30,7 +30,8 @@ std::shared_ptr<SoundSample> HeadlessSoundOutput::makeSample(const WaveData& wav
         return nullptr;
     }
     const uint64_t lengthMs = uint64_t{wave.frames()} * 1000 / wave.format.rate;
-    return std::make_shared<HeadlessSample>(std::string(name), static_cast<uint32_t>(std::max<uint64_t>(lengthMs, 1)));
+    return std::make_shared<HeadlessSample>(std::string(name),
+                                            static_cast<uint32_t>(std::max<uint64_t>(lengthMs, 1)));
 }
 
 bool HeadlessSoundOutput::channelPlaying(const Channel& channel) const {
@@ -82,8 +83,8 @@ int HeadlessSoundOutput::count(Event event, std::string_view name) const {
 }
 
 int HeadlessSoundOutput::playingCount() const {
-    return static_cast<int>(
-        std::count_if(channels_.begin(), channels_.end(), [this](const Channel& c) { return channelPlaying(c); }));
+    return static_cast<int>(std::count_if(channels_.begin(), channels_.end(),
+                                          [this](const Channel& c) { return channelPlaying(c); }));
 }
 
 }  // namespace ch

@@ -76,8 +76,9 @@ std::shared_ptr<SoundSample> SdlSoundOutput::makeSample(const WaveData& wave, st
     }
     const SDL_AudioFormat from = wave.format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(wave.format.channels), static_cast<int>(wave.format.rate),
-                          format_, static_cast<Uint8>(channels_), rate_) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, from, static_cast<Uint8>(wave.format.channels),
+                          static_cast<int>(wave.format.rate), format_, static_cast<Uint8>(channels_),
+                          rate_) < 0) {
         return nullptr;
     }
     if (wave.samples.size() > static_cast<size_t>(INT_MAX / cvt.len_mult)) {

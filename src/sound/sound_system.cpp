@@ -67,7 +67,8 @@ void SoundSystem::disable() {
     output_.reset();
 }
 
-std::shared_ptr<SoundSample> SoundCache::load(ResourceArchive& archive, std::string_view name, SoundOutput& output) {
+std::shared_ptr<SoundSample> SoundCache::load(ResourceArchive& archive, std::string_view name,
+                                              SoundOutput& output) {
     const int32_t index = archive.IndexOf(name);
     const auto* bytes = static_cast<const uint8_t*>(archive.Get(name));
     const std::span<const uint8_t> entry(bytes, static_cast<size_t>(archive.entry(index).size));

@@ -29,8 +29,8 @@ std::optional<size_t> findChunk(std::span<const uint8_t> bytes, const char (&id)
 }
 
 bool playable(const WaveFormat& f) {
-    return f.tag == WaveFormat::kPcm && (f.channels == 1 || f.channels == 2) && (f.bits == 8 || f.bits == 16) &&
-           f.rate >= 1 && f.rate <= kHighestRate;
+    return f.tag == WaveFormat::kPcm && (f.channels == 1 || f.channels == 2) &&
+           (f.bits == 8 || f.bits == 16) && f.rate >= 1 && f.rate <= kHighestRate;
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/messages.h"
-#include "sound/wave.h"
 #include "fuzz_support.h"
+#include "sound/wave.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ch::ErrorLog log;  // no path: entries are dropped
@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ch::WaveFormat& f = wave->format;
         ch::fuzz::check(f.tag == ch::WaveFormat::kPcm && (f.channels == 1 || f.channels == 2) &&
                         (f.bits == 8 || f.bits == 16) && f.rate >= 1);
-        ch::fuzz::check(wave->samples.data() >= data && wave->samples.data() + wave->samples.size() <= data + size);
+        ch::fuzz::check(wave->samples.data() >= data &&
+                        wave->samples.data() + wave->samples.size() <= data + size);
         ch::fuzz::check(wave->samples.size() % f.frameBytes() == 0);
         // Reading every sample makes a wrong span show under the address sanitizer.
         volatile uint32_t sum = 0;

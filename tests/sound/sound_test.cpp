@@ -121,7 +121,8 @@ TEST(WaveTest, RefusesWhatCannotBePlayedWithTheDamagedResourceError) {
     const ErrorLog log;
     for (const auto& c : cases) {
         EXPECT_FALSE(parseWave(c.bytes).has_value()) << c.what;
-        EXPECT_EQ(test::raisedText([&] { readWave(log, c.bytes, "BANG"); }), "\nDamaged resource BANG") << c.what;
+        EXPECT_EQ(test::raisedText([&] { readWave(log, c.bytes, "BANG"); }), "\nDamaged resource BANG")
+            << c.what;
     }
 }
 
