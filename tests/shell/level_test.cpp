@@ -227,6 +227,69 @@ TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
     EXPECT_TRUE(atMenu());
 }
 
+// Sets the player down in the middle of the first cell whose thing layer holds the code.
+void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
+    for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+        if (world.thingLayer[static_cast<size_t>(index)] == code) {
+            world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] = ' ';
+            player.placement.x = index % world.levelWidth * world.cellSide + world.cellSide / 2;
+            player.placement.z = index / world.levelWidth * world.cellSide + world.cellSide / 2;
+            world.actorLayer[static_cast<size_t>(index)] = player.ownCode;
+            return;
+        }
+    }
+    FAIL() << "no '" << static_cast<char>(code) << "' in the level";
+}
+
+// The level's objects sound through the window's output: each name is read once, a flask taken plays its
+// sound, the hurt sound plays as the player dies and stops when it lies still; the cache is empty again
+// once the level has ended.
+TEST_F(LevelTest, AFlaskTakenAndADeathAreHeard) {
+    using Event = HeadlessSoundOutput::Event;
+    ASSERT_NE(h.sound, nullptr);
+    for (const char* name : {"PICKUP_HEALTH", "LEVEL_EXIT", "STEP", "HURT"}) {
+        EXPECT_EQ(h.sound->count(Event::MakeSample, name), 1) << name;
+    }
+    EXPECT_EQ(game.sounds.count(), 4u);
+    playUntilAnnounced();
+    EXPECT_EQ(h.sound->playingCount(), 0) << "nothing sounds before something happens";
+
+    player().give(0, -50);
+    movePlayerOnto(*game.world, player(), 'F');
+    ASSERT_TRUE(h.stepUntil([&] { return message() == "Health flask"; }, 5));
+    EXPECT_EQ(h.sound->count(Event::Play, "PICKUP_HEALTH"), 1);
+    EXPECT_EQ(h.sound->playingCount(), 1);
+
+    player().give(0, -1000);
+    h.steps(2);
+    EXPECT_EQ(h.sound->count(Event::Play, "HURT"), 1);
+    ASSERT_TRUE(h.stepUntil([&] { return h.sound->count(Event::Stop, "HURT") == 1; }, 100))
+        << "the hurt sound stops when the player lies still";
+    EXPECT_EQ(h.sound->count(Event::Play, "STEP"), 0) << "the first sound is kept, not played";
+
+    h.press(Key::Escape);
+    h.steps(2);
+    ASSERT_TRUE(game.prompt.open);
+    h.press(Key::Enter);
+    ASSERT_TRUE(h.stepUntil([&] { return atMenu(); }, 20));
+    EXPECT_EQ(game.sounds.count(), 0u);
+}
+
+TEST(LevelSound, MuteLeavesEveryObjectSilentAndOpensNoOutput) {
+    test::GameHarness h{CH_BUILT_DATA_DIR, "Mute=1\n"};
+    h.start();
+    EXPECT_EQ(h.sound, nullptr);
+    EXPECT_FALSE(h.app->soundSystem().isEnabled());
+    h.press(Key::Enter);
+    h.steps(3);
+    h.press(Key::Enter);
+    ASSERT_TRUE(h.stepUntil([&] { return h.game.level.player != nullptr; }, 10));
+    EXPECT_EQ(h.game.sounds.count(), 0u) << "nothing is read when sound is off";
+    h.game.level.player->give(0, -1000);
+    h.steps(5);
+    EXPECT_FALSE(h.game.level.player->hurtSound->isPlaying());
+}
+
 TEST_F(LevelTest, WalkingForwardMovesThePlayerAndItDriftsToAStop) {
     playUntilAnnounced();
     const Placement start = player().placement;
