@@ -145,6 +145,7 @@ ArchiveContent buildArchive(const std::vector<ManifestLine>& manifest, const Bui
     registerScreenGenerators(registry);
     registerTextureGenerators(registry);
     registerDecorationGenerators(registry);
+    registerSoundGenerators(registry);
     ArchiveContent archive;
     for (const ManifestLine& line : manifest) {
         archive.add(line.name, registry.find(line.generator, line.lineNumber)(line, options, archive));

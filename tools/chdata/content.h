@@ -73,6 +73,7 @@ void registerFontGenerators(GeneratorRegistry& registry);
 void registerScreenGenerators(GeneratorRegistry& registry);
 void registerTextureGenerators(GeneratorRegistry& registry);
 void registerDecorationGenerators(GeneratorRegistry& registry);
+void registerSoundGenerators(GeneratorRegistry& registry);
 
 // The level project files of content/levels for one variant: the file name as the game opens it
 // ("level1.lv" for quality 0, "level1-1.lv" for quality 1) and its Windows-1251 text, with "$S" replaced by

@@ -3,7 +3,8 @@
 //   chdata build <base folder> [--content <folder>]   both archives, the settings file, the track table,
 //                                                      the music tracks
 //   chdata list <archive>                              names, kinds and sizes
-//   chdata export <archive> <name> <file.png>          a picture, a flic's frames or a palette as PNG
+//   chdata export <archive> <name> <file>              a picture, a flic's frames or a palette as PNG, a
+//                                                      sound as a wave file
 //   chdata sheet <archive> <file.png>                  every picture of the archive on one contact sheet
 #include <sys/stat.h>
 
@@ -220,16 +221,27 @@ int list(const std::string& path) {
     return 0;
 }
 
-int exportEntry(const std::string& path, const std::string& utf8Name, const std::string& png) {
+// A sound is written as it is stored, a wave file; pictures, flics and palettes as PNG.
+int exportEntry(const std::string& path, const std::string& utf8Name, const std::string& file) {
     const ErrorLog log;
     BlockAllocator blocks(log);
     ResourceArchive archive(blocks, log, path);
-    const std::vector<Picture> pictures = picturesOf(readEntry(archive, utf8ToWindows1251(utf8Name)));
+    const std::vector<uint8_t> bytes = readEntry(archive, utf8ToWindows1251(utf8Name));
+    if (kindOf(bytes) == "sound") {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    const std::vector<Picture> pictures = picturesOf(bytes);
     if (pictures.empty()) {
-        std::fprintf(stderr, "%s is not a picture, a flic or a palette\n", utf8Name.c_str());
+        std::fprintf(stderr, "%s is not a picture, a flic, a palette or a sound\n", utf8Name.c_str());
         return 1;
     }
-    return writePng(png, pictures.size() == 1 ? pictures[0] : contactSheet(pictures, 1024)) ? 0 : 1;
+    return writePng(file, pictures.size() == 1 ? pictures[0] : contactSheet(pictures, 1024)) ? 0 : 1;
 }
 
 int sheet(const std::string& path, const std::string& png) {
@@ -250,7 +262,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: chdata build <base folder> [--content <folder>]\n"
                  "       chdata list <archive>\n"
-                 "       chdata export <archive> <name> <file.png>\n"
+                 "       chdata export <archive> <name> <file.png | file.wav>\n"
                  "       chdata sheet <archive> <file.png>\n");
     return 2;
 }

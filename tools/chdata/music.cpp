@@ -80,11 +80,6 @@ struct Envelope {
     }
 };
 
-// Noise in -1 .. 1 from the integer hash, the same on every machine.
-double whiteNoise(int64_t i, uint32_t seed) {
-    return noise::unit(static_cast<int32_t>(i), static_cast<int32_t>(i >> 31), seed) * 2.0 - 1.0;
-}
-
 // The instruments and the drums. Each adds one note into a buffer.
 class Synth {
   public:
@@ -134,14 +129,15 @@ class Synth {
             double value = 0.0;
             if (kind == 'h') {
                 // Differenced noise: the high part only, like beads in a gourd.
-                const double n = whiteNoise(static_cast<int64_t>(i), seed);
+                const double n = noise::white(static_cast<int64_t>(i), seed);
                 value = (n - previous) * 0.5 * body * std::min(1.0, t / 0.004);
                 previous = n;
             } else {
                 const double low = kind == 'B' ? 48.0 : 105.0;
                 const double sweep = kind == 'B' ? 62.0 : 70.0;
                 phase += (low + sweep * std::exp(-t / 0.04)) / kRate;
-                const double click = whiteNoise(static_cast<int64_t>(i), seed) * std::exp(-t / 0.004) * 0.25;
+                const double click =
+                    noise::white(static_cast<int64_t>(i), seed) * std::exp(-t / 0.004) * 0.25;
                 value = (std::sin(2.0 * kPi * phase) + click) * body * std::min(1.0, t / 0.002);
             }
             out[first + i] += gain * value;
@@ -178,7 +174,7 @@ class Synth {
         double smooth = 0.0;
         for (size_t i = 0; i < period; ++i) {
             // One pass of smoothing makes a softer pluck, more gut string than wire.
-            smooth = 0.5 * smooth + 0.5 * whiteNoise(static_cast<int64_t>(i), seed);
+            smooth = 0.5 * smooth + 0.5 * noise::white(static_cast<int64_t>(i), seed);
             line[i] = smooth;
             mean += smooth;
         }

@@ -29,6 +29,12 @@ constexpr double unit(int32_t a, int32_t b, uint32_t seed) {
     return static_cast<double>(hash(a, b, seed) >> 8) * (1.0 / 16777216.0);
 }
 
+// A sample of white noise in -1 .. 1 for sample index i of a stream: the sound synthesisers' random source,
+// the same on every machine.
+constexpr double white(int64_t i, uint32_t seed) {
+    return unit(static_cast<int32_t>(i), static_cast<int32_t>(i >> 31), seed) * 2.0 - 1.0;
+}
+
 // FNV-1a of a text, for seeds named in the manifest.
 constexpr uint32_t hashText(std::string_view text) {
     uint32_t h = 2166136261u;
