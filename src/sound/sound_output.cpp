@@ -60,10 +60,15 @@ Voice HeadlessSoundOutput::play(const SoundSample& sample, bool looping) {
 }
 
 void HeadlessSoundOutput::stop(const Voice& voice) {
-    if (!isPlaying(voice)) {
+    // Recorded whenever the voice is still its channel's latest start, so a test sees the stop even when
+    // the sound had already ended; a channel given to another sound since is left alone.
+    if (voice.channel < 0 || static_cast<size_t>(voice.channel) >= channels_.size()) {
         return;
     }
     Channel& channel = channels_[static_cast<size_t>(voice.channel)];
+    if (channel.serial != voice.serial) {
+        return;
+    }
     channel.stopped = true;
     records_.push_back({Event::Stop, channel.name, voice.channel});
 }

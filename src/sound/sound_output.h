@@ -51,9 +51,9 @@ class SoundOutput {
     virtual bool isPlaying(const Voice& voice) const = 0;
 };
 
-// The output without a sound device, for tests and tools: it plays nothing but records what it was asked,
-// and a sound counts as playing until its length has passed on the clock it is given (looping sounds until
-// stopped).
+// The output without a sound device, for tests and tools: it plays nothing but records what it was asked
+// (a stop whenever it names the channel's latest start), and a sound counts as playing until its length
+// has passed on the clock it is given (looping sounds until stopped).
 class HeadlessSoundOutput final : public SoundOutput {
   public:
     enum class Event { Open, MakeSample, Play, PlayLooping, Stop };

@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> captureBytes = readBytes(argv[1]);
     const std::vector<uint8_t> waveBytes = readBytes(argv[2]);
     const std::optional<ch::WaveData> wave = ch::parseWave(waveBytes);
-    if (!wave || wave->format.bits != 16 || wave->format.channels != 1 || wave->format.rate != ch::kSoundRate) {
+    if (!wave || wave->format.bits != 16 || wave->format.channels != 1 ||
+        wave->format.rate != ch::kSoundRate) {
         std::fprintf(stderr, "%s is not a 16-bit mono wave at %d Hz\n", argv[2], ch::kSoundRate);
         return 2;
     }
@@ -102,10 +103,11 @@ int main(int argc, char** argv) {
             bestStart = start;
         }
     }
-    std::printf("sound starts at %.3f s; match %.4f; capture there: peak %.1f dBFS, rms %.1f dBFS; "
-                "wave: peak %.1f dBFS, rms %.1f dBFS\n",
-                bestStart / double(ch::kSoundRate), best, decibels(peakOf(capture, bestStart, sound.size())),
-                decibels(rmsOf(capture, bestStart, sound.size())), decibels(peakOf(sound, 0, sound.size())),
-                decibels(rmsOf(sound, 0, sound.size())));
+    std::printf(
+        "sound starts at %.3f s; match %.4f; capture there: peak %.1f dBFS, rms %.1f dBFS; "
+        "wave: peak %.1f dBFS, rms %.1f dBFS\n",
+        bestStart / double(ch::kSoundRate), best, decibels(peakOf(capture, bestStart, sound.size())),
+        decibels(rmsOf(capture, bestStart, sound.size())), decibels(peakOf(sound, 0, sound.size())),
+        decibels(rmsOf(sound, 0, sound.size())));
     return best >= 0.99 ? 0 : 1;
 }

@@ -231,7 +231,8 @@ TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
 void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
     for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
         if (world.thingLayer[static_cast<size_t>(index)] == code) {
-            world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] = ' ';
+            world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
+                ' ';
             player.placement.x = index % world.levelWidth * world.cellSide + world.cellSide / 2;
             player.placement.z = index / world.levelWidth * world.cellSide + world.cellSide / 2;
             world.actorLayer[static_cast<size_t>(index)] = player.ownCode;
@@ -242,9 +243,8 @@ void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
 }
 
 // The level's objects sound through the window's output: each name is read once, a flask taken plays its
-// sound, the hurt sound plays as the player dies and stops when it lies still; the cache is empty again
-// once the level has ended.
-TEST_F(LevelTest, AFlaskTakenAndADeathAreHeard) {
+// sound, and the cache is empty once the level has ended.
+TEST_F(LevelTest, AFlaskTakenIsHeard) {
     using Event = HeadlessSoundOutput::Event;
     ASSERT_NE(h.sound, nullptr);
     for (const char* name : {"PICKUP_HEALTH", "LEVEL_EXIT", "STEP", "HURT"}) {
@@ -260,19 +260,24 @@ TEST_F(LevelTest, AFlaskTakenAndADeathAreHeard) {
     EXPECT_EQ(h.sound->count(Event::Play, "PICKUP_HEALTH"), 1);
     EXPECT_EQ(h.sound->playingCount(), 1);
 
-    player().give(0, -1000);
-    h.steps(2);
-    EXPECT_EQ(h.sound->count(Event::Play, "HURT"), 1);
-    ASSERT_TRUE(h.stepUntil([&] { return h.sound->count(Event::Stop, "HURT") == 1; }, 100))
-        << "the hurt sound stops when the player lies still";
-    EXPECT_EQ(h.sound->count(Event::Play, "STEP"), 0) << "the first sound is kept, not played";
-
     h.press(Key::Escape);
     h.steps(2);
     ASSERT_TRUE(game.prompt.open);
     h.press(Key::Enter);
     ASSERT_TRUE(h.stepUntil([&] { return atMenu(); }, 20));
     EXPECT_EQ(game.sounds.count(), 0u);
+}
+
+// The hurt sound plays as the player dies and is stopped when the player lies still; the first sound of
+// the tail is kept, not played.
+TEST_F(LevelTest, ADeathIsHeard) {
+    using Event = HeadlessSoundOutput::Event;
+    playUntilAnnounced();
+    player().give(0, -1000);
+    h.steps(2);
+    EXPECT_EQ(h.sound->count(Event::Play, "HURT"), 1);
+    ASSERT_TRUE(h.stepUntil([&] { return h.sound->count(Event::Stop, "HURT") == 1; }, 100));
+    EXPECT_EQ(h.sound->count(Event::Play, "STEP"), 0);
 }
 
 TEST(LevelSound, MuteLeavesEveryObjectSilentAndOpensNoOutput) {

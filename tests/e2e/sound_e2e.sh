@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Plays the real game with SDL's disk audio driver writing everything it plays to a file: in level 1, with
+# a flask set down just ahead of a wounded player and the music off, walking forward takes the flask, and its
+# sound must be in the capture, sample for sample as the archive holds it.
+set -euo pipefail
+game="$1"
+chdata="$2"
+find_sound="$3"
+built_data="$4"
+export ASAN_OPTIONS="detect_leaks=0"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+folder="$work/play"
+mkdir -p "$folder"
+cp "$game" "$folder/Ch"
+cp -r "$built_data" "$folder/data"
+ini="$folder/data/ch.ini"
+sed -i '/^VolumeMusic=/d' "$ini"
+echo "VolumeMusic=0" >> "$ini"
+for level in "$folder"/data/level1.lv "$folder"/data/level1-1.lv; do
+  # The row in front of the player's start gains a flask in the player's column.
+  sed -i 's/^X\.\.\.\.\.\.\.\.\.\.\.\.\.\.B\.\.\.\.\.\.\.X$/X..........F...B.......X/' "$level"
+  grep -q '^X\.\.\.\.\.\.\.\.\.\.F\.\.\.B\.\.\.\.\.\.\.X$' "$level" || { echo "no flask set down in $level" >&2; exit 1; }
+  # The player starts with half its health, so that the flask is taken.
+  sed -i 's/^\(M 1 16 [^ ]* 600 0 200 0 10\) 100 /\1 50 /' "$level"
+  grep -q '^M 1 16 [^ ]* 600 0 200 0 10 50 ' "$level" || { echo "no wounded player in $level" >&2; exit 1; }
+done
+"$chdata" export "$folder/data/ch.dat" PICKUP_HEALTH "$work/flask.wav"
+
+capture="$work/capture.raw"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture" xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  "$1/Ch" & pid=$!
+  sleep 3
+  xdotool key Return; sleep 1      # the title gives way to the menu
+  xdotool key Return; sleep 2      # a new game: level 1
+  xdotool keydown Up; sleep 1.5; xdotool keyup Up
+  sleep 2
+  xdotool key F12
+  for i in $(seq 1 20); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done
+  if kill -0 $pid 2>/dev/null; then kill -9 $pid; echo "the game did not end" >&2; exit 99; fi
+  wait $pid
+' run "$folder"
+
+[ ! -s "$folder/error/error.txt" ] || { echo "unexpected error log:" >&2; cat "$folder/error/error.txt" >&2; exit 1; }
+[ -s "$capture" ] || { echo "nothing was played to $capture" >&2; exit 1; }
+"$find_sound" "$capture" "$work/flask.wav"
+echo "end-to-end sound run passed"
