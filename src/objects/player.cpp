@@ -557,7 +557,10 @@ void PlayerObject::takeThings(int32_t index) {
         show(&StatusPanelPort::setSecondCounter, weapon->weaponSlot);
         give(weapon->attribute, weapon->amount);
     } else if (auto* item = dynamic_cast<ItemObject*>(thing)) {
-        if (give(item->attribute, item->amount) != 0 && item->pickUp() != 0) {
+        // Reaching the way on is never "accepted" (its give ends the level and returns 0), yet its message
+        // shows and its sound plays; its pickUp leaves it in place.
+        const bool accepted = give(item->attribute, item->amount) != 0;
+        if ((accepted || item->attribute == Give::LevelExit) && item->pickUp() != 0) {
             world.thingLayer[static_cast<size_t>(index)] = kSpaceCode;
         }
     }

@@ -574,8 +574,9 @@ TEST_F(PlayerTest, ItemsArePickedUpRefusedOrLeftInPlace) {
     EXPECT_EQ(player().attributes[Attribute::Health], 90);
     EXPECT_EQ(player().attributes[Attribute::Keys], 2);
     EXPECT_EQ(player().takeHurtFlag(), 1);
-    EXPECT_EQ(panel.messages, 3);
-    EXPECT_EQ(panel.message, "Spiked fruit");
+    // Three items taken, and the exit's own message as the level ends.
+    EXPECT_EQ(panel.messages, 4);
+    EXPECT_EQ(panel.message, "The way out");
 }
 
 TEST_F(PlayerTest, HazardFloorFlowsThroughThirtyScrollSteps) {

@@ -243,8 +243,8 @@ void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
 }
 
 // The level's objects sound through the window's output: each name is read once, a flask taken plays its
-// sound, and the cache is empty once the level has ended.
-TEST_F(LevelTest, AFlaskTakenIsHeard) {
+// sound, so does the way on, and the cache is empty once the level has ended.
+TEST_F(LevelTest, AFlaskTakenAndTheWayOnAreHeard) {
     using Event = HeadlessSoundOutput::Event;
     ASSERT_NE(h.sound, nullptr);
     for (const char* name : {"PICKUP_HEALTH", "LEVEL_EXIT", "STEP", "HURT"}) {
@@ -260,9 +260,12 @@ TEST_F(LevelTest, AFlaskTakenIsHeard) {
     EXPECT_EQ(h.sound->count(Event::Play, "PICKUP_HEALTH"), 1);
     EXPECT_EQ(h.sound->playingCount(), 1);
 
-    h.press(Key::Escape);
-    h.steps(2);
-    ASSERT_TRUE(game.prompt.open);
+    // The way on sounds as the level ends, and goes on sounding while the statistics show.
+    movePlayerOnto(*game.world, player(), 'E');
+    ASSERT_TRUE(h.stepUntil([&] { return game.prompt.open; }, 20));
+    EXPECT_EQ(h.sound->count(Event::Play, "LEVEL_EXIT"), 1);
+    h.steps(5);
+    EXPECT_GE(h.sound->playingCount(), 1);
     h.press(Key::Enter);
     ASSERT_TRUE(h.stepUntil([&] { return atMenu(); }, 20));
     EXPECT_EQ(game.sounds.count(), 0u);
