@@ -10,7 +10,7 @@ built_data="$4"
 export ASAN_OPTIONS="detect_leaks=0"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 folder="$work/play"
 mkdir -p "$folder"
@@ -31,17 +31,22 @@ done
 
 capture="$work/capture.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture" xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-  "$1/Ch" & pid=$!
-  sleep 3
-  xdotool key Return; sleep 1      # the title gives way to the menu
-  xdotool key Return; sleep 2      # a new game: level 1
-  xdotool keydown Up; sleep 1.5; xdotool keyup Up
-  sleep 2
+  folder="$1"; capture="$2"
+  "$folder/Ch" & pid=$!
+  sleep 4
+  xdotool key Return; sleep 1.5   # the title gives way to the menu
+  xdotool key Return; sleep 2     # a new game: level 1
+  # Forward until something has sounded (a slow start, as under the sanitizers, may miss the first walk;
+  # the wall ahead stops the later ones).
+  for attempt in 1 2 3 4; do
+    xdotool keydown Up; sleep 2; xdotool keyup Up; sleep 1.5
+    [ "$(tr -d "\000" < "$capture" | head -c 1 | wc -c)" -eq 0 ] || break
+  done
   xdotool key F12
   for i in $(seq 1 20); do kill -0 $pid 2>/dev/null || break; sleep 0.5; done
   if kill -0 $pid 2>/dev/null; then kill -9 $pid; echo "the game did not end" >&2; exit 99; fi
   wait $pid
-' run "$folder"
+' run "$folder" "$capture"
 
 [ ! -s "$folder/error/error.txt" ] || { echo "unexpected error log:" >&2; cat "$folder/error/error.txt" >&2; exit 1; }
 [ -s "$capture" ] || { echo "nothing was played to $capture" >&2; exit 1; }
