@@ -100,10 +100,28 @@ class DoorObject : public GameObject {
     // sight unless the definition made it see-through.
     DoorObject(LevelServices& services, ObjectDefinition& definition);
 
+    static constexpr int16_t kOpeningSteps = 12;  // from the first use on
+    static constexpr uint32_t kStepMs = 41;
+    static constexpr int16_t kBrokenScroll = 20;  // how far a broken door's picture drops, in 20ths
+    static constexpr int16_t kLargestKeyMask = 15;
+
     // Tail: key mask (int16), door mode (int16), auto-close delay (int32, milliseconds).
     void readTail(std::istream& tail) override;
+    // A key mask outside 0..15 or a negative delay. (Any picture will do: one shorter than 12 rows opens
+    // without showing the slide.)
+    std::string tailFault() const override;
     // The private picture, scrolled to the step counter unless the door is breakable.
     Image* currentImage() override;
+    // A shot (hit bit) stops here unless the door is open, and breaks a breakable door; the use bit opens
+    // the door when the acting object holds one of its keys (a trigger holds them all).
+    void act(uint32_t& word, GameObject* actor) override;
+
+    // The door's three timed actions.
+    void openStep();
+    void waitToClose();
+    void closeStep();
+    // The message for a holder without the keys, chosen by the whole mask.
+    static const char* keyMessage(int16_t mask);
 
     uint8_t doorState = DoorState::Closed;
     int32_t runningActions = 0;  // the door's own timed actions now running

@@ -12,6 +12,7 @@
 #include "base/little_endian.h"
 #include "formats/archive.h"
 #include "formats/flic.h"
+#include "formats/loaders.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
 #include "graphics/shading.h"
@@ -20,6 +21,8 @@
 #include "objects/level_objects.h"
 #include "pixels/image.h"
 #include "shell/input.h"
+#include "sound/sound_system.h"
+#include "support/errors.h"
 #include "support/level_pieces.h"
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"
@@ -70,8 +73,9 @@ std::vector<uint8_t> gunFlic() {
 // Floors: R a step of 256, E a ledge of 1000, C and c ceilings just too low and just high enough for eyes
 // at 600. H a pool that takes 48 health a second. Triggers: T and U teleport to each other, L teleports to
 // V and lights everything up, Q teleports at once, P sends a command word. Items: h health, k a key,
-// n a harmful fruit, x the exit. D a door, g and G weapons of slots 3 and 4 (G fires past its last frame),
-// 0 the aiming mark.
+// n a harmful fruit, x the exit. Doors: D closes by itself at once, Y a yellow-key door closing after 500 ms,
+// K opens with the yellow or the blue key and stays open, W a grating, B breaks when shot; the trigger O
+// opens K. g and G weapons of slots 3 and 4 (G fires past its last frame), 0 the aiming mark.
 const std::string kObjects =
     "[Game Object]\n"
     "Sprite=PIC 0\n"
@@ -93,6 +97,11 @@ const std::string kObjects =
     "n 3 16 16 0 0 0 -10 Spiked fruit\n"
     "x 3 16 16 0 0 1000 0 The way out\n"
     "D 7 0 16 0 0 0 1 0\n"
+    "Y 7 0 16 0 0 1 1 500\n"
+    "K 7 0 16 0 0 3 0 0\n"
+    "W 7 8 16 0 0 0 1 0\n"
+    "B 7 0 16 0 0 0 10 0\n"
+    "O 13 16 16 0 0 4096 PIC PIC SIDES SIDES K 2048\n"
     "M 1 16 16 600 0 400 0 10 90 0 100 0 0 0 0 0 0 0 0 STEP HURT 0 0 0\n"
     "Flic=GUN\n"
     "g 10 16 16 0 0 3 2 53 20 Crossbow\n"
@@ -684,6 +693,241 @@ TEST_F(PlayerTest, TriggerValuesDecideWhatEnteringDoes) {
     EXPECT_EQ(services.view.lightEdge, 30000);
     EXPECT_EQ(services.view.lightStep, 30000);
     EXPECT_EQ(dynamic_cast<TriggerObject&>(*world->object('L')).value, -2) << "a teleporter keeps its value";
+}
+
+// ---- Doors ----
+
+// A door far ahead of the player (so the player's probe does not reach it), then one pass of the timed
+// actions at a time.
+const std::vector<std::string> kDoorAhead(char door) {
+    return {"XXXXX", std::string("X ") + door + " X", "X   X", "X   X", "X   X", "X   X", "X M X", "XXXXX"};
+}
+
+TEST_F(PlayerTest, ADoorSlidesOpenInTwelveStepsWithItsSoundThenClosesBehind) {
+    build(kDoorAhead('Y'), kOpenFloor);
+    auto& door = dynamic_cast<DoorObject&>(*world->object('Y'));
+    auto& other = dynamic_cast<DoorObject&>(*world->object('D'));  // the same picture
+    auto output = std::make_shared<HeadlessSoundOutput>([] { return 0u; });
+    output->open();
+    const std::vector<uint8_t> silence(2000);
+    door.sound = std::make_unique<SampleClip>(
+        output, output->makeSample({{WaveFormat::kPcm, 1, 22050, 44100, 2, 16}, silence}, "SLIDE"));
+    EXPECT_TRUE(door.hasFlag(ObjectFlag::BlocksSight));
+    EXPECT_FALSE(door.hasFlag(ObjectFlag::Passable));
+
+    player().attributes[Attribute::Keys] = 1;
+    uint32_t word = Command::Use;
+    door.act(word, &player());
+    EXPECT_EQ(word, 0u) << "the use bit is taken";
+    EXPECT_EQ(door.runningActions, 2) << "opening and the auto-close waiter";
+    for (int run = 1; run <= 13; ++run) {
+        SCOPED_TRACE(run);
+        scheduler.runTimedActions();
+        EXPECT_EQ(door.frameIndex, run);
+        EXPECT_EQ(door.hasFlag(ObjectFlag::Passable), run >= 4) << "passable from the fourth step";
+        EXPECT_FALSE(door.hasFlag(ObjectFlag::BlocksSight));
+        EXPECT_TRUE(door.sound->isPlaying());
+        EXPECT_NE(panel.message, "Door opened");
+        Image* image = door.currentImage();
+        EXPECT_EQ(image->scrollSteps, 12);
+        EXPECT_EQ(image->scrollStep, std::min(run, 12));
+        EXPECT_EQ(other.currentImage()->scrollStep, 0) << "another door of the same picture stays closed";
+    }
+    scheduler.runTimedActions();
+    EXPECT_EQ(door.doorState, DoorState::Open);
+    EXPECT_EQ(panel.message, "Door opened") << "on the fourteenth run";
+    EXPECT_FALSE(door.sound->isPlaying());
+    EXPECT_EQ(output->count(HeadlessSoundOutput::Event::PlayLooping, "SLIDE"), 1)
+        << "looped once, not restarted";
+
+    // Nobody in the doorway: after 500 ms the waiter starts the closing, which runs down the steps and
+    // shuts.
+    for (int pass = 0; pass < 11; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(door.frameIndex, 13) << "still open";
+    for (int pass = 0; pass < 40 && door.doorState != DoorState::Closed; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(door.doorState, DoorState::Closed);
+    EXPECT_EQ(panel.message, "Door closed");
+    EXPECT_EQ(door.frameIndex, 0);
+    EXPECT_EQ(door.runningActions, 0);
+    EXPECT_TRUE(door.hasFlag(ObjectFlag::BlocksSight));
+    EXPECT_FALSE(door.hasFlag(ObjectFlag::Passable));
+    EXPECT_FALSE(door.sound->isPlaying());
+}
+
+// The message is chosen by the whole mask and shown to the player alone; one key of the mask is enough,
+// and a trigger holds every key.
+TEST_F(PlayerTest, KeysDecideWhoOpensALockedDoor) {
+    enum class Holder { Player, Trigger, Decoration };
+    const struct {
+        int16_t mask;
+        int16_t keys;
+        Holder holder;
+        bool opens;
+        const char* message;
+    } cases[] = {
+        {3, 0, Holder::Player, false, "NEED KEY?"},
+        {3, 1, Holder::Player, true, ""},
+        {3, 2, Holder::Player, true, ""},
+        {1, 2, Holder::Player, false, "Need a yellow key"},
+        {2, 5, Holder::Player, false, "Need a blue key"},
+        {4, 0, Holder::Player, false, "Need a green key"},
+        {8, 7, Holder::Player, false, "Secret door"},
+        {12, 0, Holder::Player, false, "NEED KEY?"},
+        {15, 0, Holder::Trigger, true, ""},
+        {4, 0, Holder::Decoration, false, ""},
+        {0, 0, Holder::Decoration, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " keys " << c.keys);
+        build(kDoorAhead('K'), {"     ", "     ", "     ", "     ", "     ", "  O  ", "     ", "     "});
+        auto& door = dynamic_cast<DoorObject&>(*world->object('K'));
+        door.keyMask = c.mask;
+        player().attributes[Attribute::Keys] = c.keys;
+        panel.message.clear();
+        GameObject* actor = c.holder == Holder::Player    ? static_cast<GameObject*>(&player())
+                            : c.holder == Holder::Trigger ? world->object('O')
+                                                          : &placeThing(1, 3, 0);
+        uint32_t word = Command::Use;
+        door.act(word, actor);
+        EXPECT_EQ(door.runningActions > 0, c.opens);
+        EXPECT_EQ(panel.message, c.message);
+    }
+}
+
+// Entering the trigger's cell sends the use bit: the door opens whatever keys it needs.
+TEST_F(PlayerTest, ATriggerOpensALockedDoorFromAfar) {
+    build(kDoorAhead('K'), {"     ", "     ", "     ", "     ", "     ", "  O  ", "     ", "     "});
+    auto& door = dynamic_cast<DoorObject&>(*world->object('K'));
+    placeAt(centre(2), centre(2));
+    ticks(16);
+    EXPECT_EQ(door.doorState, DoorState::Open);
+    EXPECT_EQ(dynamic_cast<TriggerObject&>(*world->object('O')).value, 0);
+    ticks(40);
+    EXPECT_EQ(door.doorState, DoorState::Open) << "a door of mode 0 stays open";
+}
+
+// A grating never blocks sight; a door blocks it only while fully closed.
+TEST_F(PlayerTest, OnlyAClosedSolidDoorBlocksSight) {
+    for (const char code : {'D', 'W'}) {
+        SCOPED_TRACE(code);
+        build(kDoorAhead(code), kOpenFloor);
+        auto& door = dynamic_cast<DoorObject&>(*world->object(code));
+        const bool solid = code == 'D';
+        std::vector<bool> seen;
+        seen.push_back(door.hasFlag(ObjectFlag::BlocksSight));
+        uint32_t word = Command::Use;
+        door.act(word, &player());
+        bool opened = false;
+        for (int pass = 0; pass < 60 && !(opened && door.doorState == DoorState::Closed); ++pass) {
+            scheduler.runTimedActions();
+            opened = opened || door.doorState == DoorState::Open;
+            if (door.doorState != DoorState::Closed || door.frameIndex > 0) {
+                EXPECT_FALSE(door.hasFlag(ObjectFlag::BlocksSight)) << "pass " << pass;
+            }
+        }
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(door.doorState, DoorState::Closed);
+        seen.push_back(door.hasFlag(ObjectFlag::BlocksSight));
+        EXPECT_EQ(seen, (std::vector<bool>{solid, solid}));
+    }
+}
+
+// An actor in the doorway holds an auto-closing door open, and stops a closing one where it is.
+TEST_F(PlayerTest, SomeoneInTheDoorwayKeepsTheDoorFromClosing) {
+    build({"XXXXX", "X   X", "X   X", "XXDXX", "X   X", "X M X", "XXXXX"},
+          std::vector<std::string>(7, "     "));
+    auto& door = dynamic_cast<DoorObject&>(*world->object('D'));
+    uint32_t word = Command::Use;
+    door.act(word, &player());
+    for (int pass = 0; pass < 4; ++pass) {
+        scheduler.runTimedActions();
+    }
+    ASSERT_TRUE(door.hasFlag(ObjectFlag::Passable));
+    player().give(102, 2048);  // moves the player two cells on, into the doorway
+    ASSERT_EQ(cellOfPlayer(), world->cellIndex(2, 3));
+    EXPECT_EQ(door.occupancy, 1);
+    for (int pass = 0; pass < 60; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(door.doorState, DoorState::Open);
+    EXPECT_EQ(door.frameIndex, 13);
+
+    player().give(102, 1024);  // out of the doorway: the door closes
+    EXPECT_EQ(door.occupancy, 0);
+    for (int pass = 0; pass < 5; ++pass) {
+        scheduler.runTimedActions();
+    }
+    const int16_t halfway = door.frameIndex;
+    EXPECT_LT(halfway, 13);
+    door.occupancy = 1;  // someone steps in: the closing waits
+    for (int pass = 0; pass < 10; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(door.frameIndex, halfway);
+    door.occupancy = 0;
+    for (int pass = 0; pass < 20; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(door.doorState, DoorState::Closed);
+}
+
+// A closed door stops a shot, an open one lets it through; a breakable door breaks for good at the first
+// shot and takes no notice of the use bit.
+TEST_F(PlayerTest, ShotsStopAtClosedDoorsAndBreakBreakableOnes) {
+    build({"XXXXXXX", "XD B WX", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"},
+          std::vector<std::string>(8, "       "));
+    auto& solid = dynamic_cast<DoorObject&>(*world->object('D'));
+    auto& breakable = dynamic_cast<DoorObject&>(*world->object('B'));
+    auto& grating = dynamic_cast<DoorObject&>(*world->object('W'));
+    const auto shot = [&](DoorObject& door) {
+        uint32_t word = Command::Hit;
+        door.act(word, &player());
+        return (word & Command::Hit) != 0;
+    };
+    EXPECT_FALSE(shot(solid));
+    EXPECT_FALSE(shot(grating)) << "a closed grating stops shots too";
+    uint32_t use = Command::Use;
+    solid.act(use, &player());
+    for (int pass = 0; pass < 14; ++pass) {
+        scheduler.runTimedActions();
+    }
+    ASSERT_EQ(solid.doorState, DoorState::Open);
+    EXPECT_TRUE(shot(solid)) << "an open door lets the shot through";
+
+    use = Command::Use;
+    breakable.act(use, &player());
+    EXPECT_EQ(breakable.runningActions, 0) << "a breakable door does not open";
+    EXPECT_FALSE(breakable.hasFlag(ObjectFlag::Passable));
+    EXPECT_FALSE(shot(breakable));
+    EXPECT_EQ(breakable.doorState, DoorState::Broken);
+    EXPECT_TRUE(breakable.hasFlag(ObjectFlag::Passable));
+    EXPECT_EQ(breakable.currentImage()->scrollStep, 20);
+    EXPECT_EQ(breakable.currentImage()->scrollSteps, 20);
+    EXPECT_FALSE(shot(breakable)) << "a broken door still has no see-through flag";
+}
+
+TEST_F(PlayerTest, DoorLinesThatCannotWorkAreRefusedWithTheirLine) {
+    const struct {
+        const char* line;
+        const char* fault;
+    } cases[] = {
+        {"Z 7 0 16 0 0 16 1 0", "Object Z: key mask 16 is not 0..15"},
+        {"Z 7 0 16 0 0 -1 1 0", "Object Z: key mask -1 is not 0..15"},
+        {"Z 7 0 16 0 0 0 1 -500", "Object Z: auto-close delay -500 is negative"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string objects =
+            std::string("[Game Object]\nSprite=PIC 0\nFlic=SIDES\nX 2 2 16 4096 0\n") + c.line +
+            "\nSprite=PIC 0\nM 1 16 16 600 0 400 0 10 90 0 100 0 0 0 0 0 0 0 0 " + "STEP HURT 0 0 0\n";
+        const std::string text = test::raisedText([&] { build(kCorridor, kOpenFloor, objects); });
+        EXPECT_NE(text.find("level1.lv"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.fault), std::string::npos) << text;
+    }
 }
 
 // ---- Dying and starting again ----
