@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,39 +21,80 @@ constexpr int16_t kLevelExit = 1000;
 // Every level file the build ships: the played levels and the test run's.
 const char* const kShippedLevels[] = {"level1", "level2", "test"};
 
+constexpr int16_t kKeysAttribute = 10;
+
 // The cells the player can walk to from the start: neighbours whose thing lets the player through and
 // whose floor lies below the eyes, as the game's own climbing rule has it (no low ceiling in the shipped
-// levels makes the player crouch).
-std::vector<bool> reachableCells(const World& world) {
-    std::vector<bool> reached(static_cast<size_t>(world.levelWidth * world.levelLength), false);
-    const int32_t eyes = world.startObject->height;
-    std::vector<int32_t> open{world.cellIndexAt(world.startPlacement.x, world.startPlacement.z)};
-    reached[static_cast<size_t>(open.front())] = true;
-    while (!open.empty()) {
-        const int32_t index = open.back();
-        open.pop_back();
-        const int32_t column = index % world.levelWidth;
-        const int32_t row = index / world.levelWidth;
-        const int32_t floor = world.objectAt(Layer::Floor, index)->height;
-        const int32_t steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-        for (const auto& step : steps) {
-            const int32_t c = column + step[0];
-            const int32_t r = row + step[1];
-            if (c < 0 || r < 0 || c >= world.levelWidth || r >= world.levelLength) {
+// levels makes the player crouch). A door lets the player through when it needs no key, when one of its
+// keys has been picked up on the way, when a trigger on the way opens it, or when a shot breaks it. Keys
+// whose bits are in withheld are left lying, as if they were not there.
+std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
+    const auto cells = static_cast<size_t>(world.levelWidth * world.levelLength);
+    int16_t keys = 0;
+    std::vector<const GameObject*> openedByTriggers;
+    for (;;) {
+        std::vector<bool> reached(cells, false);
+        const auto letsThrough = [&](const GameObject* thing) {
+            if (thing->hasFlag(ObjectFlag::Passable)) {
+                return true;
+            }
+            const auto* door = dynamic_cast<const DoorObject*>(thing);
+            return door != nullptr && (door->keyMask == 0 || (door->keyMask & keys) != 0 ||
+                                       door->doorMode == DoorMode::Breakable ||
+                                       std::find(openedByTriggers.begin(), openedByTriggers.end(), door) !=
+                                           openedByTriggers.end());
+        };
+        const int32_t eyes = world.startObject->height;
+        std::vector<int32_t> open{world.cellIndexAt(world.startPlacement.x, world.startPlacement.z)};
+        reached[static_cast<size_t>(open.front())] = true;
+        while (!open.empty()) {
+            const int32_t index = open.back();
+            open.pop_back();
+            const int32_t column = index % world.levelWidth;
+            const int32_t row = index / world.levelWidth;
+            const int32_t floor = world.objectAt(Layer::Floor, index)->height;
+            const int32_t steps[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+            for (const auto& step : steps) {
+                const int32_t c = column + step[0];
+                const int32_t r = row + step[1];
+                if (c < 0 || r < 0 || c >= world.levelWidth || r >= world.levelLength) {
+                    continue;
+                }
+                const int32_t next = world.cellIndex(c, r);
+                const GameObject* nextFloor = world.objectAt(Layer::Floor, next);
+                if (reached[static_cast<size_t>(next)] || !letsThrough(world.objectAt(Layer::Thing, next)) ||
+                    !nextFloor->hasFlag(ObjectFlag::Passable) || nextFloor->height >= floor + eyes) {
+                    continue;
+                }
+                reached[static_cast<size_t>(next)] = true;
+                open.push_back(next);
+            }
+        }
+        // What the cells reached give: keys lying there, doors their triggers open.
+        const int16_t keysBefore = keys;
+        const size_t openedBefore = openedByTriggers.size();
+        for (size_t index = 0; index < cells; ++index) {
+            if (!reached[index]) {
                 continue;
             }
-            const int32_t next = world.cellIndex(c, r);
-            const GameObject* thing = world.objectAt(Layer::Thing, next);
-            const GameObject* nextFloor = world.objectAt(Layer::Floor, next);
-            if (reached[static_cast<size_t>(next)] || !thing->hasFlag(ObjectFlag::Passable) ||
-                !nextFloor->hasFlag(ObjectFlag::Passable) || nextFloor->height >= floor + eyes) {
-                continue;
+            const auto i = static_cast<int32_t>(index);
+            if (const auto* item = dynamic_cast<const ItemObject*>(world.objectAt(Layer::Thing, i));
+                item != nullptr && item->attribute == kKeysAttribute) {
+                keys = static_cast<int16_t>(keys | (item->amount & ~withheld));
             }
-            reached[static_cast<size_t>(next)] = true;
-            open.push_back(next);
+            if (const auto* trigger = dynamic_cast<const TriggerObject*>(world.objectAt(Layer::Floor, i));
+                trigger != nullptr && trigger->value >= 1) {
+                const GameObject* target = world.object(trigger->targetCode);
+                if (target != nullptr && std::find(openedByTriggers.begin(), openedByTriggers.end(),
+                                                   target) == openedByTriggers.end()) {
+                    openedByTriggers.push_back(target);
+                }
+            }
+        }
+        if (keys == keysBefore && openedByTriggers.size() == openedBefore) {
+            return reached;
         }
     }
-    return reached;
 }
 
 // The shipped levels, as the build wrote them beside the game, build into a world with both data variants.
@@ -132,6 +174,26 @@ TEST_F(ShippedLevels, EveryPlayedLevelHasOneExitAndEveryItemCanBeReached) {
             EXPECT_GE(items, 4) << "flasks to find besides the exit";
         });
     }
+}
+
+// A key must never lie behind the only doors it opens: with its own bits withheld, the player still walks
+// to it.
+TEST_F(ShippedLevels, NoKeyIsLockedBehindTheDoorItOpens) {
+    int keys = 0;
+    for (const std::string level : {"level1", "level2"}) {
+        buildBoth(level, [&keys](const World& world) {
+            for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+                const auto* item = dynamic_cast<const ItemObject*>(world.objectAt(Layer::Thing, index));
+                if (item == nullptr || item->attribute != kKeysAttribute) {
+                    continue;
+                }
+                ++keys;
+                EXPECT_TRUE(reachableCells(world, item->amount)[static_cast<size_t>(index)])
+                    << "'" << item->message << "' lies behind its own door";
+            }
+        });
+    }
+    EXPECT_EQ(keys, 2 * 4) << "one key in level 1 and three in level 2, in both data variants";
 }
 
 // A door or panel makes one plate across its cell only when walls stand on two opposite sides of it; in the

@@ -9,9 +9,11 @@
 #include "base/keys.h"
 #include "graphics/display.h"
 #include "objects/actors.h"
+#include "objects/items.h"
 #include "shell/menu_screen.h"
 #include "shell/status_panel.h"
 #include "support/game_harness.h"
+#include "world/world.h"
 
 namespace ch {
 namespace {
@@ -281,6 +283,39 @@ TEST_F(LevelTest, ADeathIsHeard) {
     EXPECT_EQ(h.sound->count(Event::Play, "HURT"), 1);
     ASSERT_TRUE(h.stepUntil([&] { return h.sound->count(Event::Stop, "HURT") == 1; }, 100));
     EXPECT_EQ(h.sound->count(Event::Play, "STEP"), 0);
+}
+
+// Level 1's west passage: walking up to its door opens it with its sliding sound, the player walks through
+// into the passage, and the door shuts behind after its three seconds.
+TEST_F(LevelTest, WalkingThroughTheFirstDoorOfLevelOne) {
+    using Event = HeadlessSoundOutput::Event;
+    playUntilAnnounced();
+    World& world = *game.world;
+    const int32_t doorCell = world.cellIndex(7, world.levelLength - 1 - 8);
+    auto& door = dynamic_cast<DoorObject&>(*world.objectAt(Layer::Thing, doorCell));
+    // Two cells north of the door, facing it (south).
+    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
+        ' ';
+    player().placement.x = 7 * world.cellSide + world.cellSide / 2;
+    player().placement.z = (world.levelLength - 1 - 6) * world.cellSide + world.cellSide / 2;
+    player().placement.heading = 180;
+    h.keyDown(Key::Up);
+    ASSERT_TRUE(h.stepUntil([&] { return door.doorState == DoorState::Open; }, 40));
+    EXPECT_EQ(message(), "Door opened");
+    EXPECT_EQ(h.sound->count(Event::PlayLooping, "DOOR_SLIDE"), 1);
+    EXPECT_GE(h.sound->count(Event::Stop, "DOOR_SLIDE"), 1);
+    ASSERT_TRUE(h.stepUntil(
+        [&] {
+            return world.cellIndexAt(player().placement.x, player().placement.z) ==
+                   world.cellIndex(7, world.levelLength - 1 - 10);
+        },
+        40))
+        << "through the doorway into the passage";
+    h.keyUp(Key::Up);
+    EXPECT_EQ(door.doorState, DoorState::Open);
+    ASSERT_TRUE(h.stepUntil([&] { return door.doorState == DoorState::Closed; }, 150));
+    EXPECT_EQ(message(), "Door closed");
+    EXPECT_TRUE(door.hasFlag(ObjectFlag::BlocksSight));
 }
 
 TEST(LevelSound, MuteLeavesEveryObjectSilentAndOpensNoOutput) {

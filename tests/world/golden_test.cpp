@@ -13,6 +13,7 @@
 #include "graphics/canvas.h"
 #include "graphics/display.h"
 #include "graphics/shading.h"
+#include "objects/items.h"
 #include "picture.h"
 #include "support/level_pieces.h"
 #include "world/camera.h"
@@ -38,18 +39,33 @@ struct Viewpoint {
     int32_t x, z;
     int16_t heading;
     int32_t pitch;
+    int16_t doorStep = 0;  // every door of the level drawn at this step of its opening (0: as built)
 };
 
 // The hall with the dais steps and the pillars; the low passage; the test level's grating; looking up with
 // the horizon shifted; a brazier standing down the hall; walls, steps and a lower ceiling meeting floors
 // and ceilings at a slant; looking down at the floor right beside the camera, whose cells reach into the
-// view from beside and behind it.
+// view from beside and behind it; level 1's low passage behind its door half open; level 2's grating door
+// on the duct, closed.
 constexpr Viewpoint kViewpoints[] = {
     {"hall", "level1", 11776, 12800, 0, 0},      {"passage", "level1", 7680, 11264, 180, 0},
     {"grating", "test", 3584, 9728, 270, 0},     {"lookup", "level1", 11776, 12800, 0, 60},
     {"brazier", "level1", 11776, 12800, 300, 0}, {"slant", "level1", 6912, 3584, 135, 0},
     {"steps", "level1", 3584, 3584, 90, 60},     {"down", "level1", 12030, 13300, 133, -66},
+    {"door", "level1", 7680, 13824, 180, 0, 6},  {"gratingdoor", "level2", 4608, 8704, 0, 0},
 };
+
+// Sets every door of the world at the given step of its opening, as its opening action leaves it.
+void openDoors(World& world, int16_t step) {
+    for (int code = 0; code < 256; ++code) {
+        if (auto* door = dynamic_cast<DoorObject*>(world.object(static_cast<uint8_t>(code)))) {
+            door->steps = DoorObject::kOpeningSteps;
+            door->frameIndex = step;
+            door->flags =
+                static_cast<uint16_t>((door->flags | ObjectFlag::SeeThrough) & ~ObjectFlag::BlocksSight);
+        }
+    }
+}
 
 // Pure magenta with the low green bit set, in both pixel layouts: no picture of the game holds it, so a
 // pixel still holding it after a frame is one the view never wrote.
@@ -77,6 +93,9 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
     canvas.FillRect(0, 0, width - 1, height - 1);
     {
         World world(pieces.services, data + v.level + "-1.lv");
+        if (v.doorStep > 0) {
+            openDoors(world, v.doorStep);
+        }
         Rasteriser rasteriser(canvas, pieces.services, scroll);
         View view;
         ViewSetup setup;
