@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/codepage.h"
@@ -8,7 +13,9 @@
 #include "formats/archive.h"
 #include "formats/flic.h"
 #include "formats/loaders.h"
+#include "pixels/image.h"
 #include "support/temp_dir.h"
+#include "textures_pictures.h"
 
 namespace ch::content {
 namespace {
@@ -77,6 +84,107 @@ TEST(ContentBuild, EveryNameTheProgramAsksForLoadsInBothVariants) {
             EXPECT_GE(flic->frameCount, 2);
         }
         archive.ReleaseAll();
+    }
+}
+
+// Hue in degrees and saturation and value in 0..1 of a 0xRRGGBB colour.
+struct Hsv {
+    double hue = 0.0;
+    double saturation = 0.0;
+    double value = 0.0;
+};
+Hsv hsvOf(uint32_t rgb) {
+    const double r = ((rgb >> 16) & 0xFF) / 255.0;
+    const double g = ((rgb >> 8) & 0xFF) / 255.0;
+    const double b = (rgb & 0xFF) / 255.0;
+    const double high = std::max({r, g, b});
+    const double range = high - std::min({r, g, b});
+    Hsv hsv;
+    hsv.value = high;
+    hsv.saturation = high > 0.0 ? range / high : 0.0;
+    if (range > 0.0) {
+        const double h = high == r   ? std::fmod((g - b) / range + 6.0, 6.0)
+                         : high == g ? (b - r) / range + 2.0
+                                     : (r - g) / range + 4.0;
+        hsv.hue = h * 60.0;
+    }
+    return hsv;
+}
+double hueDistance(double a, double b) {
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+// Keys are pick-ups in both archives, drawn over a see-through background, about two fifths of a cell tall
+// and coloured like the doors they open, so a key and its door are seen to belong together.
+TEST(ContentBuild, KeysWearTheirDoorsColourInBothArchives) {
+    const std::vector<std::string> colours = {"yellow", "blue", "green"};
+    for (const auto& [file, size] : {std::pair{"ch.dat", 128}, std::pair{"ch-1.dat", 64}}) {
+        const ErrorLog log;
+        BlockAllocator blocks(log);
+        ResourceArchive archive(blocks, log, std::string(CH_BUILT_DATA_DIR) + "/" + file);
+        for (const std::string& colour : colours) {
+            std::string name = "KEY_" + colour;
+            std::transform(name.begin(), name.end(), name.begin(), [](char c) { return std::toupper(c); });
+            SCOPED_TRACE(name + " in " + file);
+            const Image* image = LoadSprite(archive, PixelFormat::Rgb565, name);
+            ASSERT_NE(image, nullptr);
+            EXPECT_NE(image->flags & kImageTransparent, 0);
+            EXPECT_GE(image->height, size * 3 / 10);
+            EXPECT_LE(image->height, size / 2);
+            EXPECT_LT(image->width, image->height);
+            const int w = image->width;
+            const int h = image->height;
+            const auto at = [&](int x, int y) { return image->pixels[y * w + x]; };
+            for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1},
+                                       std::pair{w - 1, h - 1}, std::pair{w - 1, h / 2}}) {
+                EXPECT_EQ(at(x, y), 0) << "corner or edge " << x << "," << y;
+            }
+            std::map<std::string, int> family;  // colourful pixels by the key colour nearest their hue
+            int opaque = 0;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    if (at(x, y) == 0) {
+                        continue;
+                    }
+                    ++opaque;
+                    const Hsv hsv = hsvOf(unpackPixel(at(x, y)) & 0xFFFFFF);
+                    if (hsv.saturation < 0.35 || hsv.value < 0.25) {
+                        continue;  // outline, stone and highlights
+                    }
+                    for (const std::string& other : colours) {
+                        if (hueDistance(hsv.hue, hsvOf(keyColourRgb(other)).hue) < 25.0) {
+                            ++family[other];
+                        }
+                    }
+                }
+            }
+            const int pixels = w * h;
+            EXPECT_GT(opaque, pixels / 5);
+            EXPECT_LT(opaque, pixels * 7 / 10);
+            EXPECT_GT(family[colour], opaque / 2) << "of " << opaque;
+            for (const std::string& other : colours) {
+                if (other != colour) {
+                    EXPECT_LT(family[other], opaque / 50) << other;
+                }
+            }
+        }
+        archive.ReleaseAll();
+    }
+    GeneratorRegistry registry;
+    registerDecorationGenerators(registry);
+    ManifestLine line;
+    line.name = "KEY_RED";
+    line.kind = "sprite";
+    line.generator = "key";
+    line.params = {{"colour", "red"}};
+    line.lineNumber = 12;
+    try {
+        registry.find("key", 12)(line, BuildOptions{}, ArchiveContent{});
+        ADD_FAILURE() << "a red key was made";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("manifest line 12: unknown key colour 'red'"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -102,9 +103,9 @@ TEST(TextureManifest, EveryEntryLoadsThroughTheGameLoadersAtBothSizes) {
             EXPECT_EQ(names.count(theme + entry), 1u) << theme + entry;
         }
     }
-    for (const std::string name :
-         {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA\x33", "\xCA\xCF\xCE\xCB\x33", "KSTE2", "DOOR1", "DOOR_YELLOW",
-          "DOOR_BLUE", "DOOR_GREEN", "PANEL1", "GRATING", "LAVA", "ACID"}) {
+    for (const std::string name : {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA\x33", "\xCA\xCF\xCE\xCB\x33", "KSTE2",
+                                   "DOOR1", "DOOR_YELLOW", "DOOR_BLUE", "DOOR_GREEN", "PANEL1", "GRATING",
+                                   "LAVA", "ACID", "STONE_SECRET", "METAL_SECRET", "WOOD_SECRET"}) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 
@@ -148,7 +149,8 @@ TEST(TextureManifest, EveryEntryLoadsThroughTheGameLoadersAtBothSizes) {
             }
             ASSERT_EQ(line.kind, "sprite");
             Image* image = spriteFromBytes(blocks, log, bytes, DataSource::resource(entry.name));
-            const bool tall = surface == "door" || surface == "panel" || surface == "grating";
+            const bool tall =
+                surface == "door" || surface == "panel" || surface == "grating" || surface == "secret";
             EXPECT_EQ(image->width, size);
             EXPECT_EQ(image->height, tall ? size + size / 8 : size);
             EXPECT_EQ(image->flags, surface == "grating" ? kImageTransparent : 0);
@@ -243,6 +245,94 @@ TEST(TextureTiling, TheSeamCheckRejectsAPictureThatDoesNotWrap) {
     }
 }
 
+// How far a door picture is from the wall it should continue: the mean channel difference between each door
+// texel and the wall texel the walls beside the door show at the same place. Walls stand `ceiling` units
+// tall on the door's floor, their row 0 at the top and one row every 1024 / size units down, wrapping; a
+// door is 1152 units tall with its rows stretched from its top to its floor. A door texel's place is its
+// middle.
+double differenceFromWall(const Picture& door, const Picture& wall, int ceiling, bool mirror) {
+    const int size = wall.width();
+    const double unitsPerRow = 1024.0 / size;
+    const int rows = door.height();
+    double sum = 0.0;
+    for (int y = 0; y < rows; ++y) {
+        const double height = 1152.0 - y * 1152.0 / (rows - 1);
+        const double wallRowV = static_cast<int>(ceiling / unitsPerRow) * (ceiling - height) / ceiling;
+        const int wallRow = (static_cast<int>(std::floor(wallRowV + 0.5)) % size + size) % size;
+        for (int x = 0; x < size; ++x) {
+            const uint32_t a = door.at(x, y);
+            const uint32_t b = wall.at(mirror ? size - 1 - x : x, wallRow);
+            for (int shift = 0; shift < 24; shift += 8) {
+                sum +=
+                    std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+            }
+        }
+    }
+    return sum / (static_cast<double>(rows) * size * 3);
+}
+
+TEST(SecretDoors, EachContinuesItsThemesWallAtBothSizes) {
+    const std::vector<ManifestLine> lines = readManifest(texturesManifest());
+    for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
+        for (const int size : {64, 128}) {
+            SCOPED_TRACE(theme + " at " + std::to_string(size));
+            const TexturePictures door = makeTexturePictures(lineNamed(lines, theme + "_SECRET"), size);
+            const TexturePictures wall = makeTexturePictures(lineNamed(lines, theme + "_WALL1"), size);
+            ASSERT_EQ(door.frames.size(), 1u);
+            EXPECT_FALSE(door.flic);
+            EXPECT_EQ(door.flags, 0);
+            const Picture& picture = door.frames[0];
+            ASSERT_EQ(picture.width(), size);
+            ASSERT_EQ(picture.height(), size + size / 8);
+            EXPECT_EQ(differenceFromWall(picture, wall.frames[0], 1536, false), 0.0);
+            // The same texels taken from the top of the wall, or facing the other way, stand out.
+            EXPECT_GT(differenceFromWall(picture, wall.frames[0], 1152, false), 8.0);
+            EXPECT_GT(differenceFromWall(picture, wall.frames[0], 1536, true), 8.0);
+            // So does an ordinary door.
+            const Picture plain = makeTexturePictures(lineNamed(lines, "DOOR1"), size).frames[0];
+            EXPECT_GT(differenceFromWall(plain, wall.frames[0], 1536, false), 8.0);
+        }
+    }
+}
+
+TEST(SecretDoors, FrameMirrorCeilingAndVariantChooseTheTexels) {
+    struct Case {
+        std::map<std::string, std::string> params;  // besides theme=metal surface=secret
+        int variant;
+        int frame;
+        bool mirror;
+        int ceiling;
+    };
+    const std::vector<Case> cases = {
+        {{}, 1, 1, false, 1536},
+        {{{"frame", "2"}}, 1, 2, false, 1536},
+        {{{"mirror", "1"}}, 1, 1, true, 1536},
+        {{{"ceiling", "2048"}, {"variant", "2"}}, 2, 1, false, 2048},
+        {{{"ceiling", "1152"}, {"frame", "2"}, {"mirror", "1"}}, 1, 2, true, 1152},
+        {{{"ceiling", "1300"}}, 1, 1, false, 1300},
+    };
+    for (const int size : {64, 128}) {
+        for (const Case& c : cases) {
+            std::map<std::string, std::string> params = c.params;
+            params["theme"] = "metal";
+            params["surface"] = "secret";
+            std::string what;
+            for (const auto& [key, value] : params) {
+                what += key + "=" + value + " ";
+            }
+            SCOPED_TRACE(what + "at " + std::to_string(size));
+            const Picture door = makeTexturePictures(texLine("sprite", params), size).frames.at(0);
+            const TexturePictures wall = makeTexturePictures(
+                texLine("flic",
+                        {{"theme", "metal"}, {"surface", "wall"}, {"variant", std::to_string(c.variant)}}),
+                size);
+            const Picture& frame = wall.frames.at(static_cast<size_t>(c.frame - 1));
+            EXPECT_EQ(differenceFromWall(door, frame, c.ceiling, c.mirror), 0.0);
+            EXPECT_GT(differenceFromWall(door, frame, c.ceiling, !c.mirror), 4.0);
+        }
+    }
+}
+
 TEST(TextureGenerator, TheSameLineGivesTheSameBytes) {
     const std::vector<ManifestLine> lines = {
         texLine("flic", {{"theme", "wood"}, {"surface", "wall"}, {"variant", "2"}}),
@@ -278,6 +368,11 @@ TEST(TextureGenerator, MistakesInTheManifestNameTheLineAndTheReason) {
         {texLine("sprite", {{"surface", "door"}, {"key", "red"}}), "key colour 'red'"},
         {texLine("sprite", {{"theme", "wood"}}), "surface"},
         {texLine("flic", {{"theme", "wood"}, {"surface", "wall"}, {"variant", "two"}}), "variant"},
+        {texLine("sprite", {{"surface", "secret"}}), "unknown theme ''"},
+        {texLine("flic", {{"theme", "wood"}, {"surface", "secret"}}), "made as a sprite"},
+        {texLine("sprite", {{"theme", "wood"}, {"surface", "secret"}, {"frame", "3"}}), "frame"},
+        {texLine("sprite", {{"theme", "wood"}, {"surface", "secret"}, {"mirror", "2"}}), "mirror"},
+        {texLine("sprite", {{"theme", "wood"}, {"surface", "secret"}, {"ceiling", "0"}}), "ceiling"},
     };
     for (const Case& c : cases) {
         try {

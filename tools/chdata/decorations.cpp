@@ -3,10 +3,14 @@
 // scale.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "content.h"
 #include "noise.h"
 #include "pixels/image.h"
+#include "textures_pictures.h"
 
 namespace ch::content {
 
@@ -279,6 +283,170 @@ Picture portal(int size) {
     return picture;
 }
 
+// A key hovering upright over a low stone plinth: a ring bow, a collar, a shaft and a bit with two teeth, in
+// metal of the key's colour (0xRRGGBB), lit from the upper left with a bright glint. The plinth's top
+// glows in the same colour and lights the key from below, so the key reads from across a room. Drawn on
+// the flask's 16 x 20 grid and sampled 3 x 3 times a pixel; a dark outline closes the silhouette.
+Picture key(int size, uint32_t paint) {
+    const double s = size / 64.0 * 1.25;
+    const int w = static_cast<int>(std::lround(16 * s));
+    const int h = static_cast<int>(std::lround(20 * s));
+    constexpr double kRingX = 7.2;
+    constexpr double kRingY = 5.0;
+    constexpr double kOuter = 4.3;
+    constexpr double kInner = 2.1;
+    constexpr double kShaftHalf = 0.95;
+    constexpr double kPlinthX = 8.0;
+    constexpr double kTip = 15.6;  // the key hovers above the plinth, its bit clear of the glow
+    constexpr double kPlinthTop = 17.7;
+    constexpr double kPlinthBottom = 18.7;
+    constexpr double kPlinthHalf = 5.8;
+    constexpr double kPlinthDepth = 1.1;  // half the height of the plinth's elliptical top
+    const auto box = [](double x, double y, double x0, double y0, double x1, double y1) {
+        const double dx = std::max(x0 - x, x - x1);
+        const double dy = std::max(y0 - y, y - y1);
+        return std::max(dx, dy) < 0.0 ? std::max(dx, dy) : std::hypot(std::max(dx, 0.0), std::max(dy, 0.0));
+    };
+    // Signed distance to the key's outline in grid units, negative inside.
+    const auto keyDistance = [&](double x, double y) {
+        const double ring =
+            std::abs(std::hypot(x - kRingX, y - kRingY) - (kOuter + kInner) / 2) - (kOuter - kInner) / 2;
+        const double collar = box(x, y, kRingX - 1.8, 9.0, kRingX + 1.8, 10.3);
+        const double shaft = box(x, y, kRingX - kShaftHalf, 8.5, kRingX + kShaftHalf, kTip);
+        // The bit: a flag off the shaft with a narrow slot and a cut corner, so its teeth differ.
+        const double bit = std::max(std::max(box(x, y, kRingX, 11.6, kRingX + 4.3, kTip),
+                                             -box(x, y, kRingX + 2.3, 13.2, kRingX + 5.0, 14.1)),
+                                    -box(x, y, kRingX + 3.3, 11.0, kRingX + 5.0, 12.5));
+        return std::min(std::min(ring, collar), std::min(shaft, bit));
+    };
+    const double red = (paint >> 16) & 0xFF;
+    const double green = (paint >> 8) & 0xFF;
+    const double blue = paint & 0xFF;
+    const double lx = -0.5;
+    const double ly = -0.6;
+    const double lz = 0.62;
+    const double ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+    // The colour of one sample, or 0 where the sample shows neither key nor plinth.
+    const auto sample = [&](double x, double y, bool& onKey) -> uint32_t {
+        onKey = false;
+        const double d = keyDistance(x, y);
+        // The glow of the plinth falls on the lower part of the key.
+        const double glow = std::exp(-std::max(0.0, kPlinthTop - y) / 3.0);
+        if (d < 0.0) {
+            onKey = true;
+            // A rounded bar: flat along its middle, curving away at its edges.
+            constexpr double kEps = 0.05;
+            const double gx = keyDistance(x + kEps, y) - keyDistance(x - kEps, y);
+            const double gy = keyDistance(x, y + kEps) - keyDistance(x, y - kEps);
+            const double gl = std::max(std::hypot(gx, gy), 1e-9);
+            const double slope = 0.92 * (1.0 - std::clamp(-d / 0.8, 0.0, 1.0));
+            const double nx = gx / gl * slope;
+            const double ny = gy / gl * slope;
+            const double nz = std::sqrt(std::max(0.0, 1.0 - nx * nx - ny * ny));
+            const double diffuse = std::max(0.0, (nx * lx + ny * ly + nz * lz) / ll);
+            // The highlight: the light reflected towards the viewer.
+            const double rz = 2.0 * (nx * lx + ny * ly + nz * lz) / ll * nz - lz / ll;
+            const double specular = std::pow(std::max(0.0, rz), 18.0);
+            const double k = 0.28 + 0.85 * diffuse;
+            return argb(static_cast<int>(red * k + 200 * specular + red * 0.5 * glow),
+                        static_cast<int>(green * k + 200 * specular + green * 0.5 * glow),
+                        static_cast<int>(blue * k + 190 * specular + blue * 0.5 * glow));
+        }
+        // The plinth: a short drum of dark stone under a glowing top.
+        const double ex = (x - kPlinthX) / kPlinthHalf;
+        if (std::abs(ex) < 1.0) {
+            const double rim = kPlinthDepth * std::sqrt(1.0 - ex * ex);
+            const double top = (y - kPlinthTop) / kPlinthDepth;
+            if (std::abs(ex * ex + top * top) < 1.0) {
+                // The top: the key's colour, brightest at the middle, ringed by a pale rim.
+                const double heart = 1.0 - std::sqrt(ex * ex + top * top);
+                const double edge = 1.0 - heart;
+                const double k = edge > 0.8 ? 0.75 : 0.55 + 0.9 * heart;
+                return argb(static_cast<int>(red * k + 90 * heart * heart),
+                            static_cast<int>(green * k + 90 * heart * heart),
+                            static_cast<int>(blue * k + 90 * heart * heart));
+            }
+            if (y > kPlinthTop && y < kPlinthBottom + rim) {
+                const double grain = noise::fbm(x / 16.0, y / 20.0, 8, 8, 3, 61);
+                const double k = (0.55 - 0.3 * ex) * (0.8 + 0.4 * grain) *
+                                 (1.0 + 0.6 * std::exp(-(y - kPlinthTop - rim) / 0.6));
+                return argb(static_cast<int>(118 * k + red * 0.12), static_cast<int>(108 * k + green * 0.12),
+                            static_cast<int>(96 * k + blue * 0.12));
+            }
+        }
+        return 0;
+    };
+    Picture picture(w, h, 0);  // transparent
+    std::vector<uint8_t> keyPixel(static_cast<size_t>(w) * h, 0);
+    constexpr int kSamples = 3;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            double r = 0.0;
+            double g = 0.0;
+            double b = 0.0;
+            int covered = 0;
+            int onKeyCount = 0;
+            for (int j = 0; j < kSamples; ++j) {
+                for (int i = 0; i < kSamples; ++i) {
+                    const double px = (x + (i + 0.5) / kSamples) / s;
+                    const double py = (y + (j + 0.5) / kSamples) / s;
+                    bool onKey = false;
+                    const uint32_t c = sample(px, py, onKey);
+                    if (c != 0) {
+                        r += (c >> 16) & 0xFF;
+                        g += (c >> 8) & 0xFF;
+                        b += c & 0xFF;
+                        ++covered;
+                        onKeyCount += onKey ? 1 : 0;
+                    }
+                }
+            }
+            if (covered * 2 > kSamples * kSamples) {
+                picture.at(x, y) = argb(static_cast<int>(r / covered), static_cast<int>(g / covered),
+                                        static_cast<int>(b / covered));
+                keyPixel[static_cast<size_t>(y) * w + x] = onKeyCount * 2 > covered ? 1 : 0;
+            }
+        }
+    }
+    // The outline: every see-through pixel touching the key turns a dark shade of the key's colour.
+    Picture outlined = picture;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!isTransparent(picture.at(x, y))) {
+                continue;
+            }
+            bool touches = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if ((dx != 0 || dy != 0) && nx >= 0 && ny >= 0 && nx < w && ny < h &&
+                        keyPixel[static_cast<size_t>(ny) * w + nx] != 0) {
+                        touches = true;
+                    }
+                }
+            }
+            if (touches) {
+                outlined.at(x, y) =
+                    argb(static_cast<int>(red * 0.16 + 10), static_cast<int>(green * 0.16 + 8),
+                         static_cast<int>(blue * 0.16 + 6));
+            }
+        }
+    }
+    // A four-pointed glint on the upper left of the bow.
+    const int gx = static_cast<int>((kRingX - 2.9) * s);
+    const int gy = static_cast<int>((kRingY - 2.9) * s);
+    const int arm = std::max(1, static_cast<int>(std::lround(s)));
+    for (int k = -arm; k <= arm; ++k) {
+        for (const auto& [x, y] : {std::pair{gx + k, gy}, std::pair{gx, gy + k}}) {
+            if (x >= 0 && y >= 0 && x < w && y < h && !isTransparent(outlined.at(x, y))) {
+                outlined.at(x, y) = k == 0 ? argb(255, 255, 255) : argb(255, 250, 225);
+            }
+        }
+    }
+    return outlined;
+}
+
 }  // namespace
 
 void registerDecorationGenerators(GeneratorRegistry& registry) {
@@ -292,6 +460,15 @@ void registerDecorationGenerators(GeneratorRegistry& registry) {
     });
     registry.add("portal", [](const ManifestLine&, const BuildOptions& options, const ArchiveContent&) {
         return encodeSprite(portal(options.textureSize), kImageTransparent, Storage::Rows);
+    });
+    // colour=yellow|blue|green: the colour of the doors the key opens.
+    registry.add("key", [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {
+        const std::string colour = line.text("colour");
+        if (colour != "yellow" && colour != "blue" && colour != "green") {
+            throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": unknown key colour '" +
+                               colour + "' (yellow, blue or green)");
+        }
+        return encodeSprite(key(options.textureSize, keyColourRgb(colour)), kImageTransparent, Storage::Rows);
     });
 }
 

@@ -757,13 +757,7 @@ Texel woodStep(uint32_t seed, double u, double v) {
 // ---- Doors, the wall panel and the grating (u across, v down, both in picture widths) ----
 
 Rgb keyColour(const std::string& key) {
-    if (key == "yellow") {
-        return hex(0xE8B820);
-    }
-    if (key == "blue") {
-        return hex(0x2F62E0);
-    }
-    return hex(0x2EB848);
+    return hex(keyColourRgb(key));
 }
 
 Texel ironStrap(double u, double v, double centre, double halfHeight, Rgb colour, double& cover,
@@ -1028,7 +1022,69 @@ Texel acid(uint32_t seed, double u, double v) {
     throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": " + what);
 }
 
+// The wall texture row shown beside texel row r of a door picture of `rows` rows and `side` columns, when
+// the walls are `wallHeight` world units tall and a texel is `scale` units. Walls map row 0 to their top
+// and one row to every `scale` units down to the floor, wrapping; a door stretches its rows over its own
+// height, so the two drift apart by a row over the door. The door texel takes the wall row at its middle.
+int wallRowBeside(int r, int rows, int side, int scale, int wallHeight) {
+    const int doorHeight = rows * scale;
+    const int wallRows = wallHeight / scale;
+    const double doorV = r;                                         // the texel's middle, in rows
+    const double y = doorHeight - doorV * doorHeight / (rows - 1);  // its height above the floor
+    const double wallV = wallRows * (wallHeight - y) / wallHeight;  // the wall's row there
+    return wrapIndex(static_cast<int>(std::floor(wallV + 0.5)), side);
+}
+
+// A door that passes for the wall around it: its texels are the rows and columns of the wall texture that
+// the walls beside it show at the same places, so only the door's edges give it away.
+TexturePictures secretDoor(const ManifestLine& line, int size) {
+    // Levels measure a cell as 1024 units whatever the texture size, so a texel is 1024 / size units.
+    constexpr int kCellSide = 1024;
+    const int frame = line.number("frame", 1);
+    const int mirror = line.number("mirror", 0);
+    const int ceiling = line.number("ceiling", 1536);
+    if (frame != 1 && frame != 2) {
+        lineError(line, "frame must be 1 or 2");
+    }
+    if (mirror != 0 && mirror != 1) {
+        lineError(line, "mirror must be 0 or 1");
+    }
+    const int scale = kCellSide / size;
+    if (ceiling < scale || ceiling > 32767) {
+        lineError(line, "ceiling must be a wall height of " + std::to_string(scale) + " to 32767 units");
+    }
+    ManifestLine wallLine = line;
+    wallLine.kind = "flic";
+    wallLine.params["surface"] = "wall";
+    const TexturePictures walls = makeTexturePictures(wallLine, size);
+    const Picture& wall = walls.frames.at(static_cast<size_t>(frame - 1));
+    const int tall = size + size / 8;
+    Picture picture(size, tall);
+    for (int y = 0; y < tall; ++y) {
+        const int row = wallRowBeside(y, tall, size, scale, ceiling);
+        for (int x = 0; x < size; ++x) {
+            picture.at(x, y) = wall.at(mirror != 0 ? size - 1 - x : x, row);
+        }
+    }
+    TexturePictures result;
+    result.frames = {picture};
+    return result;
+}
+
 }  // namespace
+
+uint32_t keyColourRgb(const std::string& key) {
+    if (key == "yellow") {
+        return 0xE8B820;
+    }
+    if (key == "blue") {
+        return 0x2F62E0;
+    }
+    if (key == "green") {
+        return 0x2EB848;
+    }
+    throw ContentError("unknown key colour '" + key + "' (yellow, blue or green)");
+}
 
 TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
     if (size != 64 && size != 128 && size != 256) {
@@ -1042,12 +1098,14 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
     if (line.params.count("tone") != 0 && !neutral) {
         lineError(line, "tone must be neutral");
     }
+    // A secret door continues a wall, so it takes the wall's layout.
+    const bool secret = surface == "secret";
     const uint32_t seed = static_cast<uint32_t>(line.number(
-        "seed", static_cast<int>(noise::hashText(themeName + "/" + surface + "/" + std::to_string(variant) +
-                                                 (neutral ? "/neutral" : "")) &
+        "seed", static_cast<int>(noise::hashText(themeName + "/" + (secret ? "wall" : surface) + "/" +
+                                                 std::to_string(variant) + (neutral ? "/neutral" : "")) &
                                  0x7FFFFFFF)));
-    const std::array<const char*, 9> surfaces{"wall",  "floor",   "ceiling", "step", "door",
-                                              "panel", "grating", "lava",    "acid"};
+    const std::array<const char*, 10> surfaces{"wall",  "floor",   "ceiling", "step", "door",
+                                               "panel", "grating", "lava",    "acid", "secret"};
     if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) {
         lineError(line, "unknown surface '" + surface + "'");
     }
@@ -1059,7 +1117,8 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
     if (variant != 1 && variant != 2) {
         lineError(line, "variant must be 1 or 2");
     }
-    const bool themed = surface == "wall" || surface == "floor" || surface == "ceiling" || surface == "step";
+    const bool themed =
+        surface == "wall" || surface == "floor" || surface == "ceiling" || surface == "step" || secret;
     Theme theme;
     if (themed) {
         if (themeName == "stone") {
@@ -1088,6 +1147,9 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
     TexelFunction texel;
     int height = size;
     bool tiles = true;
+    if (secret) {
+        return secretDoor(line, size);
+    }
     if (themed) {
         const std::array<std::array<std::function<Texel(double, double)>, 3>, 4> table{{
             {{[&](double u, double v) { return stoneWall(variant, theme.neutral, seed, u, v); },

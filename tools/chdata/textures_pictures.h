@@ -2,13 +2,24 @@
 //
 //   theme=stone|metal|wood  surface=wall|floor|ceiling|step  [variant=1|2]  [tone=neutral]
 //   surface=door [key=yellow|blue|green]   surface=panel   surface=grating   surface=lava|acid
+//   theme=stone|metal|wood  surface=secret  [variant=1|2]  [frame=1|2]  [mirror=0|1]  [ceiling=<units>]
 //   optional: seed=<number> (another layout of the same look), delay=<ms> (wall and step flics)
+//
+// A secret door is a door picture made of the texels of the theme's wall (of that variant and seed) that
+// the walls beside it show: the walls are `ceiling` world units tall (1536 when not given) with the door's
+// floor at theirs. Frame 1 continues a wall line running across the map (the door's neighbours left and
+// right are walls), frame 2 the darker frame of a wall line running down the map. A door between two walls
+// is drawn mirrored, so its picture continues the wall from one side only: from above it on the map for a
+// line running across, from its left for a line running down. For the other side, make it with mirror=1.
+// Give the door's cell a ceiling at the door's top and the wall's flic as its first side picture, so the
+// wall goes on above the door.
 //
 // Walls and steps are flics of two frames (the two orientations of wall edges, the second darker), stored
 // a column per row; everything else is a sprite stored row by row.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "content.h"
@@ -29,5 +40,9 @@ struct TexturePictures {
 // kind that does not match what the surface makes ("flic" for walls and steps, "sprite" otherwise).
 TexturePictures makeTexturePictures(const ManifestLine& line, int textureSize);
 std::vector<uint8_t> encodeTexturePictures(const TexturePictures& pictures);
+
+// The colour (0xRRGGBB) of a key and of the doors it opens, for "yellow", "blue" or "green"; raises
+// ContentError for anything else.
+uint32_t keyColourRgb(const std::string& key);
 
 }  // namespace ch::content
