@@ -276,8 +276,12 @@ TEST(SecretDoors, EachContinuesItsThemesWallAtBothSizes) {
     for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
         for (const int size : {64, 128}) {
             SCOPED_TRACE(theme + " at " + std::to_string(size));
-            const TexturePictures door = makeTexturePictures(lineNamed(lines, theme + "_SECRET"), size);
-            const TexturePictures wall = makeTexturePictures(lineNamed(lines, theme + "_WALL1"), size);
+            const ManifestLine& line = lineNamed(lines, theme + "_SECRET");
+            const TexturePictures door = makeTexturePictures(line, size);
+            const TexturePictures full = makeTexturePictures(lineNamed(lines, theme + "_WALL1"), size);
+            // A secret door may copy the wall's second frame, for wall lines running down the map.
+            TexturePictures wall = full;
+            wall.frames = {full.frames.at(static_cast<size_t>(line.number("frame", 1) - 1))};
             ASSERT_EQ(door.frames.size(), 1u);
             EXPECT_FALSE(door.flic);
             EXPECT_EQ(door.flags, 0);

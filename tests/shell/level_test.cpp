@@ -249,10 +249,10 @@ void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
 TEST_F(LevelTest, AFlaskTakenAndTheWayOnAreHeard) {
     using Event = HeadlessSoundOutput::Event;
     ASSERT_NE(h.sound, nullptr);
-    for (const char* name : {"PICKUP_HEALTH", "LEVEL_EXIT", "STEP", "HURT"}) {
+    for (const char* name : {"PICKUP_HEALTH", "PICKUP_KEY", "DOOR_SLIDE", "LEVEL_EXIT", "STEP", "HURT"}) {
         EXPECT_EQ(h.sound->count(Event::MakeSample, name), 1) << name;
     }
-    EXPECT_EQ(game.sounds.count(), 4u);
+    EXPECT_EQ(game.sounds.count(), 6u);
     playUntilAnnounced();
     EXPECT_EQ(h.sound->playingCount(), 0) << "nothing sounds before something happens";
 

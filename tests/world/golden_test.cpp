@@ -42,13 +42,13 @@ struct Viewpoint {
     int16_t doorStep = 0;  // every door of the level drawn at this step of its opening (0: as built)
 };
 
-// The hall with the dais steps and the pillars; the low passage; the test level's grating; looking up with
-// the horizon shifted; a brazier standing down the hall; walls, steps and a lower ceiling meeting floors
-// and ceilings at a slant; looking down at the floor right beside the camera, whose cells reach into the
-// view from beside and behind it; level 1's low passage behind its door half open; level 2's grating door
-// on the duct, closed.
+// The hall with the dais steps and the pillars; the low passage (from just inside, past its door); the test
+// level's grating; looking up with the horizon shifted; a brazier standing down the hall; walls, steps and a
+// lower ceiling meeting floors and ceilings at a slant; looking down at the floor right beside the camera,
+// whose cells reach into the view from beside and behind it; level 1's low passage behind its door half open;
+// level 2's grating door on the duct, closed.
 constexpr Viewpoint kViewpoints[] = {
-    {"hall", "level1", 11776, 12800, 0, 0},      {"passage", "level1", 7680, 11264, 180, 0},
+    {"hall", "level1", 11776, 12800, 0, 0},      {"passage", "level1", 7680, 10752, 180, 0},
     {"grating", "test", 3584, 9728, 270, 0},     {"lookup", "level1", 11776, 12800, 0, 60},
     {"brazier", "level1", 11776, 12800, 300, 0}, {"slant", "level1", 6912, 3584, 135, 0},
     {"steps", "level1", 3584, 3584, 90, 60},     {"down", "level1", 12030, 13300, 133, -66},
