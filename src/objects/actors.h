@@ -67,6 +67,11 @@ class ActorObject : public GameObject {
     // Launches a clone of the projectile with code projectileCode, aimed at the first object of kind
     // targetKind ahead; its damage, or 0 when nothing was launched.
     virtual int16_t fire(uint8_t projectileCode, int16_t targetKind);
+    // Launches a clone of the projectile at the heading with pitch 0, unaimed and without jitter (the
+    // burst of a dying stationary monster).
+    void burstFire(uint8_t projectileCode, int16_t heading);
+    // Where shots leave from: the placement, raised by the weapon height offset.
+    Placement launchRecord() const;
 
     // One tick of movement by the command word, whose movement bits it clears: bobbing, the turn and move
     // ramps, turning, drifting in the last direction and the sub-stepped moves. True when x or z changed.

@@ -12,6 +12,8 @@
 
 namespace ch {
 
+class World;
+
 // Something the player picks up from the thing layer (kind 3): an attribute number and an amount for the
 // player's give, and the message shown when it is taken.
 class ItemObject : public GameObject {
@@ -24,6 +26,9 @@ class ItemObject : public GameObject {
     void readTail(std::istream& tail) override;
     // Taken by the player: shows the message and plays the sound; non-zero when the item leaves the map.
     virtual int32_t pickUp();
+    // A shot passing through: a harmful item lying low is destroyed and stops it; anything else lets it
+    // pass.
+    void act(uint32_t& word, GameObject* actor) override;
 
     int16_t attribute = 0;
     int16_t amount = 0;
@@ -142,10 +147,23 @@ class ProjectileObject : public GameObject {
   public:
     using GameObject::GameObject;
 
+    static constexpr uint32_t kFlightMs = 41;
+    static constexpr int32_t kLongRange = 32000;
+
     // Tail: speed (int32, kept negated), an unused int16, blood flic, damage (int16; negative: it may
     // hit actors of the shooter's kind, kept positive), explosion flic.
     void readTail(std::istream& tail) override;
     void act(uint32_t& /*word*/, GameObject* /*actor*/) override {}
+
+    // A flying copy of this prototype in a free code of the world, not yet launched; null when every code
+    // is taken. It shares the prototype's pictures and plays a duplicate of its sound.
+    ProjectileObject* cloneIntoFreeCode(World& world) const;
+    // Sends the clone off from the record's position, heading and pitch, fired by the shooter.
+    void launch(const Placement& record, GameObject* shooter);
+    // One run of the flight: up to speed / (cell side / 8) sub-steps, or one frame of the end flic.
+    void fly();
+    // The speed per tick, in world units.
+    int32_t speed() const { return -placement.step; }
 
     int16_t flightOffsetX = 0;
     int16_t flightOffsetY = 0;
@@ -159,6 +177,14 @@ class ProjectileObject : public GameObject {
     Flic* explosionFlic = nullptr;  // on hitting anything else
     Flic* endFlic = nullptr;        // the one of the two being played
     uint32_t hitsOwnKind = 0;
+
+  private:
+    // The shot ends where it is: the explosion flic plays with the sound.
+    void explode();
+    // The clone is done: its code may be taken again.
+    void vanish();
+    // The actors at the position and four points around it; true when one took the hit.
+    bool hitActors(const Placement& at, const GameObject& floor);
 };
 
 // A floor that hurts (or ends the level) while the player wades in it (kind 12). It shows the

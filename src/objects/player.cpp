@@ -84,11 +84,6 @@ void stop(SoundClip* clip) {
 
 // ---- Actor movement ----
 
-// No projectile is launched yet: flying shots are still to be written, so nothing is ever hit.
-int16_t ActorObject::fire(uint8_t /*projectileCode*/, int16_t /*targetKind*/) {
-    return 0;
-}
-
 bool ActorObject::moveByCommand() {
     const uint32_t w = commandWord;
     commandWord &= kKeptAfterMovement;

@@ -75,7 +75,9 @@ std::vector<uint8_t> gunFlic() {
 // V and lights everything up, Q teleports at once, P sends a command word. Items: h health, k a key,
 // n a harmful fruit, x the exit. Doors: D closes by itself at once, Y a yellow-key door closing after 500 ms,
 // K opens with the yellow or the blue key and stays open, W a grating, B breaks when shot; the trigger O
-// opens K. g and G weapons of slots 3 and 4 (G fires past its last frame), 0 the aiming mark.
+// opens K. g and G weapons of slots 3 and 4 (G fires past its last frame), 0 the aiming mark. Projectiles:
+// 3 the crossbow's bolt (300 a tick, damage 10), 5 a short-range blow (flags 0x40, 100 a tick), 6 a shot that
+// hits its shooter's own kind (damage -7).
 const std::string kObjects =
     "[Game Object]\n"
     "Sprite=PIC 0\n"
@@ -107,24 +109,36 @@ const std::string kObjects =
     "g 10 16 16 0 0 3 2 53 20 Crossbow\n"
     "G 10 16 16 0 0 4 5 54 10 Sling\n"
     "Sprite=MARK 0\n"
-    "0 6 16 16 0 0\n";
+    "0 6 16 16 0 0\n"
+    "Flic=SIDES\n"
+    "3 8 0 16 0 0 300 0 FLOW 10 SIDES\n"
+    "5 8 64 16 0 0 100 0 FLOW 4 SIDES\n"
+    "6 8 0 16 0 0 300 0 FLOW -7 SIDES\n";
 
 // A corridor three cells wide with the player in the middle of the second row, facing north (+z).
 const std::vector<std::string> kCorridor = {"XXXXX", "X   X", "X   X", "X   X",
                                             "X   X", "X   X", "X M X", "XXXXX"};
 const std::vector<std::string> kOpenFloor(8, "     ");
 
-// An object that remembers every act it receives.
+// An object that remembers every act it receives (and where the acting object stood then); it takes the hit
+// bit when told to.
 class RecordingThing : public GameObject {
   public:
     using GameObject::GameObject;
-    void act(uint32_t& word, GameObject* actor) override { calls.push_back({word, actor}); }
+    void act(uint32_t& word, GameObject* actor) override {
+        calls.push_back({word, actor, actor != nullptr ? actor->placement : Placement{}});
+        if (stopsShots) {
+            word &= ~Command::Hit;
+        }
+    }
 
     struct Call {
         uint32_t word;
         GameObject* actor;
+        Placement where;
     };
     std::vector<Call> calls;
+    bool stopsShots = false;
 };
 
 class PlayerTest : public ::testing::Test, protected test::LevelPieces {
@@ -928,6 +942,175 @@ TEST_F(PlayerTest, DoorLinesThatCannotWorkAreRefusedWithTheirLine) {
         EXPECT_NE(text.find("level1.lv"), std::string::npos) << text;
         EXPECT_NE(text.find(c.fault), std::string::npos) << text;
     }
+}
+
+// ---- Projectiles ----
+
+// A shot of the prototype with the code, launched by the shooter from (x, y, z) heading north, level.
+ProjectileObject& launchShot(World& world, uint8_t code, GameObject& shooter, int32_t x, int32_t z,
+                             int32_t y = -500) {
+    auto& prototype = dynamic_cast<ProjectileObject&>(*world.object(code));
+    ProjectileObject* shot = prototype.cloneIntoFreeCode(world);
+    EXPECT_NE(shot, nullptr);
+    Placement record = shooter.placement;
+    record.x = x;
+    record.z = z;
+    record.y = y;
+    record.heading = 0;
+    record.pitch = 0;
+    shot->launch(record, &shooter);
+    return *shot;
+}
+
+// A shot moves in eighths of a cell (128 here), the remainder of its speed first: 300 a tick is 44, then
+// 128 and 128; the thing in the cell it enters sees every sub-step there.
+TEST_F(PlayerTest, AShotStepsTheRemainderFirstThenWholeEighths) {
+    build(kCorridor, kOpenFloor);
+    RecordingThing& thing = placeThing(2, 4, ObjectFlag::Passable);
+    const int32_t start = centre(3) + 1024 / 2 - 20;  // 20 short of the thing's cell
+    const int16_t live = world->liveDynamicCount;
+    ProjectileObject& shot = launchShot(*world, '3', player(), centre(2), start);
+    EXPECT_EQ(world->liveDynamicCount, live + 1);
+    EXPECT_TRUE(shot.hasFlag(ObjectFlag::InFlight));
+    scheduler.runTimedActions();
+    ASSERT_EQ(thing.calls.size(), 3u);
+    std::vector<int32_t> travelled;
+    for (const auto& call : thing.calls) {
+        EXPECT_EQ(call.word, Command::Hit);
+        travelled.push_back(call.where.z - start);
+    }
+    EXPECT_EQ(travelled, (std::vector<int32_t>{44, 172, 300}));
+    EXPECT_EQ(shot.placement.z, start + 300);
+    EXPECT_EQ(shot.placement.step, -300) << "the speed is kept";
+}
+
+// What stops a shot: the wall ahead (its explosion flic plays with the sound, then its code is free again),
+// and a short-range blow that meets nothing ends silently after one sub-step.
+TEST_F(PlayerTest, AShotEndsAtAWallAndAShortBlowEndsAfterItsOneStep) {
+    build(kCorridor, kOpenFloor);
+    ProjectileObject& shot = launchShot(*world, '3', player(), centre(2), centre(5));
+    int passes = 0;
+    while (shot.exploded == 0 && passes < 20) {
+        scheduler.runTimedActions();
+        ++passes;
+    }
+    ASSERT_EQ(shot.exploded, 1);
+    EXPECT_EQ(shot.endFlic, shot.explosionFlic);
+    EXPECT_LE(shot.placement.z, 7 * kSide) << "it stops in front of the north wall";
+    for (int pass = 0; pass < 30 && !shot.hasFlag(ObjectFlag::Dead); ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_TRUE(shot.hasFlag(ObjectFlag::Dead));
+    EXPECT_FALSE(shot.hasFlag(ObjectFlag::InFlight));
+    EXPECT_EQ(world->liveDynamicCount, 0);
+
+    RecordingThing& thing = placeThing(2, 3, ObjectFlag::Passable);
+    const int16_t live = world->liveDynamicCount;
+    ProjectileObject& blow = launchShot(*world, '5', player(), centre(2), centre(3) - 50);
+    scheduler.runTimedActions();
+    EXPECT_EQ(thing.calls.size(), 1u) << "exactly one sub-step";
+    EXPECT_TRUE(blow.hasFlag(ObjectFlag::Dead));
+    EXPECT_EQ(blow.exploded, 0) << "no explosion";
+    EXPECT_EQ(world->liveDynamicCount, live);
+}
+
+// Actors: a shot hurts the player by its damage and ends in blood; a shot fired by one kind passes others of
+// that kind unless its damage was negative in the file; it never hits its shooter.
+TEST_F(PlayerTest, AShotHitsActorsOfAnotherKindOrItsOwnWhenItsDamageWasNegative) {
+    build(kCorridor, kOpenFloor);
+    RecordingThing& gunner = placeThing(1, 1, 0);
+    gunner.kind = 9;
+    RecordingThing& other = placeThing(3, 1, 0);
+    other.kind = 9;
+    other.stopsShots = true;
+    other.currentImageField = LoadSprite(*archive, frame.format, "PIC");
+    other.scale = 16;  // it stands 1024 high
+    other.placement.x = centre(2);
+    other.placement.z = centre(4);
+    world->actorLayer[static_cast<size_t>(world->cellIndex(2, 4))] = other.code;
+
+    ProjectileObject& passing = launchShot(*world, '3', gunner, centre(2), centre(3));
+    for (int pass = 0; pass < 3; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_TRUE(other.calls.empty()) << "not its own kind";
+    EXPECT_EQ(passing.exploded, 0);
+
+    ProjectileObject& ownKind = launchShot(*world, '6', gunner, centre(2), centre(3));
+    EXPECT_EQ(ownKind.hitsOwnKind, 1u);
+    EXPECT_EQ(ownKind.damage, 7);
+    for (int pass = 0; pass < 5 && ownKind.exploded == 0; ++pass) {
+        scheduler.runTimedActions();
+    }
+    ASSERT_FALSE(other.calls.empty());
+    EXPECT_EQ(other.calls.back().word, Command::Hit);
+    EXPECT_EQ(ownKind.exploded, 1);
+    EXPECT_EQ(ownKind.endFlic, ownKind.explosionFlic) << "not a player nor a monster that dies";
+    world->actorLayer[static_cast<size_t>(world->cellIndex(2, 4))] = ' ';
+
+    // At the player: hurt by the damage, blood; the player's own shot passes the player.
+    const int16_t health = player().attributes[Attribute::Health];
+    ProjectileObject& atPlayer = launchShot(*world, '3', gunner, centre(2), centre(1) - 400);
+    for (int pass = 0; pass < 3 && atPlayer.exploded == 0; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(atPlayer.exploded, 1);
+    EXPECT_EQ(atPlayer.endFlic, atPlayer.bloodFlic);
+    EXPECT_EQ(player().attributes[Attribute::Health], health - 10);
+    ProjectileObject& ownShot = launchShot(*world, '3', player(), centre(2), centre(1) - 400);
+    scheduler.runTimedActions();
+    EXPECT_EQ(ownShot.exploded, 0);
+}
+
+// Things in the way of a low shot: a harmful item lying low is destroyed by the shot, which stops; a health
+// item lets it pass; a breakable door breaks.
+TEST_F(PlayerTest, AShotDestroysAHarmfulItemPassesOthersAndBreaksABreakableDoor) {
+    build({"XXXXX", "X B X", "X   X", "X   X", "X n X", "X h X", "X M X", "XXXXX"}, kOpenFloor);
+    const int32_t fruitCell = world->cellIndex(2, 3);
+    ProjectileObject& shot = launchShot(*world, '3', player(), centre(2), centre(1), -100);
+    for (int pass = 0; pass < 10 && shot.exploded == 0; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(shot.exploded, 1);
+    EXPECT_EQ(world->thingLayer[static_cast<size_t>(fruitCell)], ' ') << "the fruit is gone";
+    EXPECT_EQ(world->thingLayer[static_cast<size_t>(world->cellIndex(2, 2))], 'h') << "the draught stays";
+    EXPECT_LT(shot.placement.z, 4 * kSide) << "stopped at the fruit";
+
+    auto& door = dynamic_cast<DoorObject&>(*world->object('B'));
+    ProjectileObject& next = launchShot(*world, '3', player(), centre(2), centre(4), -100);
+    for (int pass = 0; pass < 10 && next.exploded == 0; ++pass) {
+        scheduler.runTimedActions();
+    }
+    EXPECT_EQ(door.doorState, DoorState::Broken);
+    EXPECT_EQ(next.exploded, 1);
+}
+
+// The weapon's fire frame launches its projectile ('0' + slot) and spends the round; with every code taken
+// nothing is launched but the round is still spent.
+TEST_F(PlayerTest, FiringTheWeaponLaunchesItsProjectile) {
+    build(kCorridor, kOpenFloor);
+    player().give(53, 20);
+    ticks(2);
+    tick(Command::Fire);
+    tick();
+    EXPECT_EQ(player().ammo[3], 19);
+    EXPECT_EQ(world->liveDynamicCount, 1);
+    int inFlight = 0;
+    for (int code = 0; code < 256; ++code) {
+        const GameObject* o = world->object(static_cast<uint8_t>(code));
+        inFlight += o != nullptr && o->hasFlag(ObjectFlag::InFlight) ? 1 : 0;
+    }
+    EXPECT_EQ(inFlight, 1);
+
+    for (int32_t code = world->allocateCode(); code >= 0; code = world->allocateCode()) {
+        ObjectDefinition filler;
+        filler.code = static_cast<uint8_t>(code);
+        world->placeCode(code, std::make_unique<RecordingThing>(services, filler));
+    }
+    const int16_t before = world->liveDynamicCount;
+    EXPECT_EQ(player().fire('3', 9), 0);
+    EXPECT_EQ(world->liveDynamicCount, before);
+    EXPECT_EQ(player().ammo[3], 18);
 }
 
 // ---- Dying and starting again ----
