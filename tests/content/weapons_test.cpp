@@ -69,6 +69,21 @@ TEST(ShapeRenderer, TheSameModelGivesTheSamePixelsAndEveryYawItsOwnPicture) {
     EXPECT_NE(a.pixels(), turned.pixels());
 }
 
+// A straight view shows a shape the same wherever it stands along the line of sight, also nearer than the
+// point looked at.
+TEST(ShapeRenderer, AStraightViewSeesShapesInFrontOfAndBehindItsTarget) {
+    model::View view = frontView(32, 1.0);
+    const auto sphereAt = [&](double z) {
+        model::Model m;
+        m.add(model::at(model::sphere(8, {0xFF8090A0u, model::Finish::Metal}), {0, 0, z}));
+        return model::render(m, view);
+    };
+    const Picture middle = sphereAt(0);
+    EXPECT_FALSE(isTransparent(middle.at(16, 16)));
+    EXPECT_EQ(sphereAt(40).pixels(), middle.pixels());
+    EXPECT_EQ(sphereAt(-40).pixels(), middle.pixels());
+}
+
 // A bright sphere: see-through corners, a dark ring round it that the outline pass draws, a size that
 // matches its radius, and the key light on its upper left.
 TEST(ShapeRenderer, ASilhouetteIsRingedDarkOverASeeThroughBackgroundAndLitFromTheUpperLeft) {

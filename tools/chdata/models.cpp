@@ -270,7 +270,8 @@ class Tracer {
             originView = {0.0, 0.0, view_.eyeDistance};
             dirView = normalised({u, v, -view_.eyeDistance});
         } else {
-            originView = {u, v, 0.0};
+            // Far enough in front of the target that no part of the model is behind the ray's start.
+            originView = {u, v, length(centre_ - view_.target) + radius_ + 1.0};
             dirView = {0.0, 0.0, -1.0};
         }
         const Vec3 o = fromView(originView) + view_.target;
@@ -398,7 +399,7 @@ class Tracer {
                 const Vec3 mirror = nv * (2.0 * dn) - eye;
                 const double env = 0.18 + 0.95 * noise::smoothstep(-0.35, 0.45, mirror.y) -
                                    0.2 * noise::smoothstep(0.5, 0.95, mirror.y);
-                const double amount = ambient * 0.6 + light_.diffuse * 0.45 * diffuse + 0.38 * env * ao;
+                const double amount = ambient * 0.6 + light_.diffuse * 0.4 * diffuse + 0.32 * env * ao;
                 const double glint = light_.specular * std::pow(facing, 90.0) * 0.7;
                 r = lit(br, amount, glint);
                 g = lit(bg, amount, glint);

@@ -38,7 +38,7 @@ using model::View;
 
 constexpr double kPi = 3.14159265358979323846;
 
-const Material kSteel{0xFF959DA8u, Finish::Metal};
+const Material kSteel{0xFF868E99u, Finish::Metal};
 const Material kIron{0xFF5C6068u, Finish::Metal};
 const Material kBrass{0xFFC8963Cu, Finish::Metal};
 const Material kWood{0xFF8E5A2Eu, Finish::Wood};
@@ -76,9 +76,9 @@ WeaponKind weaponKind(const ManifestLine& line) {
 // ---- The models. Units are about a centimetre. Hafted weapons stand along +y with the hand's grip at the
 // origin; guns point along -z with the grip at the origin.
 
-Model poleAxe() {
+Model poleAxe(double girth = 1.0) {
     Model m;
-    m.add(between(cylinder(1.25, 0, kWood), {0, -45, 0}, {0, 122, 0}));
+    m.add(between(cylinder(1.25 * girth, 0, kWood), {0, -45, 0}, {0, 122, 0}));
     m.add(between(cylinder(1.55, 0, kIron), {0, -46, 0}, {0, -40, 0}));
     m.add(between(cylinder(1.45, 0, kLeather), {0, -7, 0}, {0, 7, 0}));
     for (const double y : {-5.0, -1.5, 2.0, 5.5}) {
@@ -105,9 +105,9 @@ Model poleAxe() {
     return m;
 }
 
-Model axe() {
+Model axe(double girth = 1.0) {
     Model m;
-    m.add(between(cone(1.5, 1.9, 0, kDarkWood), {0, -34, 0}, {0, 64, 0}));
+    m.add(between(cone(1.5 * girth, 1.9 * girth, 0, kDarkWood), {0, -34, 0}, {0, 64, 0}));
     m.add(at(sphere(2.3, kIron), {0, -35, 0}));
     m.add(between(cylinder(2.0, 0, kLeather), {0, -10, 0}, {0, 9, 0}));
     for (const double y : {-8.0, -4.0, 0.0, 4.0, 8.0}) {
@@ -134,9 +134,9 @@ Model axe() {
     return m;
 }
 
-Model staff() {
+Model staff(double girth = 1.0) {
     Model m;
-    m.add(between(cone(1.0, 1.35, 0, kDarkWood), {0, -62, 0}, {0, 58, 0}));
+    m.add(between(cone(1.0 * girth, 1.35 * girth, 0, kDarkWood), {0, -62, 0}, {0, 58, 0}));
     m.add(between(cone(1.2, 0.5, 0, kBrass), {0, -68, 0}, {0, -61, 0}));
     m.add(between(cylinder(1.6, 0, kBrass), {0, 10, 0}, {0, 12.5, 0}));
     m.add(between(cylinder(1.6, 0, kBrass), {0, -12, 0}, {0, -9.5, 0}));
@@ -445,7 +445,7 @@ HandSetup handSetup(WeaponKind kind) {
             s.rest = pose(-26, 0, 36, {46, -32, 10});
             s.muzzle = {-16, 62, 0};
             s.frames = {{0, 0, 0, {}, 0, 0, 0, 60, 0, 0},
-                        {20, 0, -16, {2, 6, 4}, 0, 0, 0, 130, 10, -6},
+                        {14, 0, -16, {2, 0, 4}, 0, 0, 0, 130, 10, -6},
                         {-24, 0, 10, {-2, -8, -4}, 0, 0, 1.0, 60, -6, 16},
                         {-36, 0, 14, {-4, -12, -6}, 0, 0, 0.5, 90, -10, 28},
                         {-12, 0, 6, {-1, -4, 0}, 0, 0, 0, 140, -2, 10}};
@@ -628,18 +628,19 @@ Picture lying(const Model& m, double pixelsPerUnit, double yaw, double pitch) {
 
 Picture itemPicture(WeaponKind kind, int size) {
     const double s = size / 64.0;
-    // Laid flat on the floor across the view, the head or the muzzle to the left, seen from above.
+    // Laid flat on the floor across the view, the head or the muzzle to the left, seen from above. Hafts are
+    // drawn thicker than in the hands, so they stay more than a pixel wide in the small pictures.
     const Transform hafted = Transform::turned(0, 0, 90).then(Transform::turned(-90, 0, 0));
     const Transform gunLying = Transform::turned(0, 90, 0).then(Transform::turned(-80, 0, 0));
     switch (kind) {
         case WeaponKind::PoleAxe:
-            return lying(poleAxe().placed(hafted.then(Transform::turned(0, -12, 0))), 0.3 * s, 0, 40);
+            return lying(poleAxe(2.0).placed(hafted.then(Transform::turned(0, -12, 0))), 0.3 * s, 0, 40);
         case WeaponKind::Axe:
-            return lying(axe().placed(hafted.then(Transform::turned(0, -15, 0))), 0.4 * s, 0, 40);
+            return lying(axe(1.6).placed(hafted.then(Transform::turned(0, -15, 0))), 0.4 * s, 0, 40);
         case WeaponKind::Staff:
-            return lying(staff().placed(hafted.then(Transform::turned(0, -10, 0))), 0.32 * s, 0, 40);
+            return lying(staff(2.0).placed(hafted.then(Transform::turned(0, -10, 0))), 0.32 * s, 0, 40);
         case WeaponKind::Gun:
-            return lying(gun().placed(gunLying.then(Transform::turned(0, -15, 0))), 0.8 * s, 0, 40);
+            return lying(gun().placed(gunLying.then(Transform::turned(0, -15, 0))), 0.58 * s, 0, 40);
         case WeaponKind::MachineGun:
             return lying(machineGun().placed(gunLying.then(Transform::turned(0, -12, 0))), 0.62 * s, 0, 40);
     }
