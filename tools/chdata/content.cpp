@@ -146,6 +146,7 @@ ArchiveContent buildArchive(const std::vector<ManifestLine>& manifest, const Bui
     registerTextureGenerators(registry);
     registerDecorationGenerators(registry);
     registerSoundGenerators(registry);
+    registerWeaponGenerators(registry);
     ArchiveContent archive;
     for (const ManifestLine& line : manifest) {
         archive.add(line.name, registry.find(line.generator, line.lineNumber)(line, options, archive));
