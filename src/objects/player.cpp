@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "base/command_word.h"
+#include "base/messages.h"
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "objects/level_objects.h"
@@ -689,7 +690,13 @@ void PlayerObject::switchAction() {
             next->raise();
         }
         if (currentWeaponSlot > 0 && currentWeaponSlot < kWeaponSlots) {
-            show(&StatusPanelPort::setAmmo, ammo[static_cast<size_t>(currentWeaponSlot)]);
+            const auto slot = static_cast<size_t>(currentWeaponSlot);
+            show(&StatusPanelPort::setAmmo, ammo[slot]);
+            // The weapon coming up is named with its rounds, for the slots the message table names.
+            const uint32_t name = Msg::FirstWeaponName + static_cast<uint32_t>(currentWeaponSlot) - 1;
+            if (name <= Msg::LastWeaponName && services.panel != nullptr) {
+                services.panel->setMessage(formatMessage(messageText(name), {ammo[slot], maxAmmo[slot]}));
+            }
         }
     }
     switching_ = false;

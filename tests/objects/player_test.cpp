@@ -1224,6 +1224,7 @@ TEST_F(PlayerTest, WeaponIsRaisedFiredAtItsFireFrameAndSwitched) {
     EXPECT_EQ(player().currentWeaponSlot, 4);
     EXPECT_NE(sling.weaponState, WeaponState::Hidden);
     EXPECT_EQ(panel.ammo, 10);
+    EXPECT_EQ(panel.message, "Machine gun 10/10") << "slot 4's name from the message table";
 
     // A fire frame past the last frame fires once at the end.
     ticks(3);

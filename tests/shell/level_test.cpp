@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,9 @@ void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
             player.placement.x = index % world.levelWidth * world.cellSide + world.cellSide / 2;
             player.placement.z = index / world.levelWidth * world.cellSide + world.cellSide / 2;
             world.actorLayer[static_cast<size_t>(index)] = player.ownCode;
+            // A move by nothing on the next ticks lets the eyes settle onto the new floor.
+            player.moveRamp = 0;
+            player.lastMovingCommand = Command::Forward;
             return;
         }
     }
@@ -252,7 +256,13 @@ TEST_F(LevelTest, AFlaskTakenAndTheWayOnAreHeard) {
     for (const char* name : {"PICKUP_HEALTH", "PICKUP_KEY", "DOOR_SLIDE", "LEVEL_EXIT", "STEP", "HURT"}) {
         EXPECT_EQ(h.sound->count(Event::MakeSample, name), 1) << name;
     }
-    EXPECT_EQ(game.sounds.count(), 6u);
+    std::set<std::string> names;
+    for (const auto& record : h.sound->records()) {
+        if (record.event == Event::MakeSample) {
+            EXPECT_TRUE(names.insert(record.name).second) << record.name << " read twice";
+        }
+    }
+    EXPECT_EQ(game.sounds.count(), names.size());
     playUntilAnnounced();
     EXPECT_EQ(h.sound->playingCount(), 0) << "nothing sounds before something happens";
 
@@ -316,6 +326,38 @@ TEST_F(LevelTest, WalkingThroughTheFirstDoorOfLevelOne) {
     ASSERT_TRUE(h.stepUntil([&] { return door.doorState == DoorState::Closed; }, 150));
     EXPECT_EQ(message(), "Door closed");
     EXPECT_TRUE(door.hasFlag(ObjectFlag::BlocksSight));
+}
+
+// Level 1's gun lies on the dais ahead of the start: walking onto it raises it, Ctrl fires a bullet that
+// flies to the hall's north wall and bursts there with its sound, and the round is spent.
+TEST_F(LevelTest, TheGunOnTheDaisFiresABulletThatBurstsOnTheWall) {
+    using Event = HeadlessSoundOutput::Event;
+    playUntilAnnounced();
+    movePlayerOnto(*game.world, player(), 'g');
+    // Set down on the dais, the eyes settle onto its floor, 512 up.
+    ASSERT_TRUE(h.stepUntil([&] { return player().placement.y == -(512 + player().height); }, 40));
+    ASSERT_TRUE(h.stepUntil(
+        [&] {
+            return player().currentWeaponSlot == 2 && game.level.weapons[2] != nullptr &&
+                   game.level.weapons[2]->weaponState == WeaponState::Ready;
+        },
+        20));
+    EXPECT_EQ(player().ammo[2], 50);
+    h.keyDown(Key::Control);
+    ASSERT_TRUE(h.stepUntil([&] { return player().ammo[2] == 49; }, 10));
+    h.keyUp(Key::Control);
+    EXPECT_EQ(h.sound->count(Event::Play, "FIRE_GUN"), 2) << "heard when taken and when fired";
+    const ProjectileObject* shot = nullptr;
+    for (int code = 0; code < 256 && shot == nullptr; ++code) {
+        const auto* p = dynamic_cast<const ProjectileObject*>(game.world->object(static_cast<uint8_t>(code)));
+        shot = p != nullptr && p->hasFlag(ObjectFlag::InFlight) ? p : nullptr;
+    }
+    ASSERT_NE(shot, nullptr);
+    ASSERT_TRUE(h.stepUntil([&] { return shot->exploded == 1; }, 20));
+    EXPECT_EQ(h.sound->count(Event::Play, "SHOT_IMPACT"), 1);
+    const int32_t row = game.world->levelLength - 1 - shot->placement.z / game.world->cellSide;
+    EXPECT_EQ(row, 1) << "it bursts in front of the north wall";
+    ASSERT_TRUE(h.stepUntil([&] { return shot->hasFlag(ObjectFlag::Dead); }, 20));
 }
 
 TEST(LevelSound, MuteLeavesEveryObjectSilentAndOpensNoOutput) {
