@@ -77,7 +77,7 @@ std::vector<uint8_t> gunFlic() {
 // K opens with the yellow or the blue key and stays open, W a grating, B breaks when shot; the trigger O
 // opens K. g and G weapons of slots 3 and 4 (G fires past its last frame), 0 the aiming mark. Projectiles:
 // 3 the crossbow's bolt (300 a tick, damage 10), 5 a short-range blow (flags 0x40, 100 a tick), 6 a shot that
-// hits its shooter's own kind (damage -7).
+// hits its shooter's own kind (damage -7), 7 a short-range blow without speed.
 const std::string kObjects =
     "[Game Object]\n"
     "Sprite=PIC 0\n"
@@ -113,7 +113,8 @@ const std::string kObjects =
     "Flic=SIDES\n"
     "3 8 0 16 0 0 300 0 FLOW 10 SIDES\n"
     "5 8 64 16 0 0 100 0 FLOW 4 SIDES\n"
-    "6 8 0 16 0 0 300 0 FLOW -7 SIDES\n";
+    "6 8 0 16 0 0 300 0 FLOW -7 SIDES\n"
+    "7 8 72 16 0 0 0 0 FLOW 4 SIDES\n";
 
 // A corridor three cells wide with the player in the middle of the second row, facing north (+z).
 const std::vector<std::string> kCorridor = {"XXXXX", "X   X", "X   X", "X   X",
@@ -1012,6 +1013,46 @@ TEST_F(PlayerTest, AShotEndsAtAWallAndAShortBlowEndsAfterItsOneStep) {
     EXPECT_TRUE(blow.hasFlag(ObjectFlag::Dead));
     EXPECT_EQ(blow.exploded, 0) << "no explosion";
     EXPECT_EQ(world->liveDynamicCount, live);
+
+    // Without speed a short-range blow ends at once.
+    ProjectileObject& still = launchShot(*world, '7', player(), centre(2), centre(3));
+    scheduler.runTimedActions();
+    EXPECT_TRUE(still.hasFlag(ObjectFlag::Dead));
+    EXPECT_EQ(still.exploded, 0);
+    EXPECT_EQ(world->liveDynamicCount, live);
+}
+
+// The player's shot is aimed at a monster standing on a ledge, which a level shot would pass under; at one
+// standing on the player's own floor it stays level (but for the jitter of -1 degree).
+TEST_F(PlayerTest, APlayersShotIsAimedUpAtAMonsterOnALedge) {
+    for (const bool onLedge : {true, false}) {
+        SCOPED_TRACE(onLedge ? "on a ledge" : "on the floor");
+        build(kCorridor,
+              {"     ", onLedge ? "  E  " : "     ", "     ", "     ", "     ", "     ", "     ", "     "});
+        services.jitter = ProjectileJitter{};
+        ticks(3);  // the eyes settle
+        RecordingThing& monster = placeThing(1, 1, ObjectFlag::Passable);
+        world->thingLayer[static_cast<size_t>(world->cellIndex(1, 1))] = ' ';
+        monster.kind = 9;
+        monster.currentImageField = LoadSprite(*archive, frame.format, "PIC");
+        monster.scale = 16;
+        monster.placement.x = centre(2);
+        monster.placement.z = centre(6);
+        world->actorLayer[static_cast<size_t>(world->cellIndex(2, 6))] = monster.code;
+        ASSERT_GT(player().fire('3', 9), 0);
+        const ProjectileObject* shot = nullptr;
+        for (int code = 0; code < 256 && shot == nullptr; ++code) {
+            const auto* p = dynamic_cast<const ProjectileObject*>(world->object(static_cast<uint8_t>(code)));
+            shot = p != nullptr && p->hasFlag(ObjectFlag::InFlight) ? p : nullptr;
+        }
+        ASSERT_NE(shot, nullptr);
+        if (onLedge) {
+            EXPECT_GT(shot->placement.pitch, 5);
+            EXPECT_LT(shot->placement.pitch, 30) << "inside the aim cone";
+        } else {
+            EXPECT_EQ(shot->placement.pitch, 359);
+        }
+    }
 }
 
 // Actors: a shot hurts the player by its damage and ends in blood; a shot fired by one kind passes others of

@@ -3,6 +3,7 @@
 // --update-golden (after a change meant to alter them) to write them again, then look at them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "graphics/canvas.h"
 #include "graphics/display.h"
 #include "graphics/shading.h"
+#include "objects/actors.h"
 #include "objects/items.h"
 #include "picture.h"
 #include "support/level_pieces.h"
@@ -39,7 +41,9 @@ struct Viewpoint {
     int32_t x, z;
     int16_t heading;
     int32_t pitch;
-    int16_t doorStep = 0;  // every door of the level drawn at this step of its opening (0: as built)
+    int16_t doorStep = 0;     // every door of the level drawn at this step of its opening (0: as built)
+    int16_t weaponSlot = 0;   // the player holds this weapon, raised, drawn over the view (0: none)
+    int16_t firePasses = -1;  // passes of the timed actions after the trigger was pulled (-1: not fired)
 };
 
 // The hall with the dais steps and the pillars; the low passage (from just inside, past its door); the test
@@ -48,11 +52,23 @@ struct Viewpoint {
 // whose cells reach into the view from beside and behind it; level 1's low passage behind its door half open;
 // level 2's grating door on the duct, closed.
 constexpr Viewpoint kViewpoints[] = {
-    {"hall", "level1", 11776, 12800, 0, 0},      {"passage", "level1", 7680, 10752, 180, 0},
-    {"grating", "test", 3584, 9728, 270, 0},     {"lookup", "level1", 11776, 12800, 0, 60},
-    {"brazier", "level1", 11776, 12800, 300, 0}, {"slant", "level1", 6912, 3584, 135, 0},
-    {"steps", "level1", 3584, 3584, 90, 60},     {"down", "level1", 12030, 13300, 133, -66},
-    {"door", "level1", 7680, 13824, 180, 0, 6},  {"gratingdoor", "level2", 4608, 8704, 0, 0},
+    {"hall", "level1", 11776, 12800, 0, 0},
+    {"passage", "level1", 7680, 10752, 180, 0},
+    {"grating", "test", 3584, 9728, 270, 0},
+    {"lookup", "level1", 11776, 12800, 0, 60},
+    {"brazier", "level1", 11776, 12800, 300, 0},
+    {"slant", "level1", 6912, 3584, 135, 0},
+    {"steps", "level1", 3584, 3584, 90, 60},
+    {"down", "level1", 12030, 13300, 133, -66},
+    {"door", "level1", 7680, 13824, 180, 0, 6},
+    {"gratingdoor", "level2", 4608, 8704, 0, 0},
+    // Each weapon in the player's hands in the hall: the pole axe and the axe at rest, the gun and the
+    // machine gun at their muzzle flash with the bullet leaving, the staff's bolt in flight.
+    {"poleaxe", "level1", 11776, 12800, 0, 0, 0, 1},
+    {"gun", "level1", 11776, 12800, 0, 0, 0, 2, 1},
+    {"axe", "level1", 11776, 12800, 0, 0, 0, 3},
+    {"machinegun", "level1", 11776, 12800, 0, 0, 0, 4, 1},
+    {"staff", "level1", 11776, 12800, 0, 0, 0, 5, 14},
 };
 
 // Sets every door of the world at the given step of its opening, as its opening action leaves it.
@@ -96,6 +112,29 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
         if (v.doorStep > 0) {
             openDoors(world, v.doorStep);
         }
+        WeaponObject* weapon = nullptr;
+        Placement p = world.startPlacement;
+        p.x = v.x;
+        p.z = v.z;
+        p.heading = v.heading;
+        p.y = -(world.objectAt(Layer::Floor, world.cellIndexAt(v.x, v.z))->height + 600);
+        if (v.weaponSlot > 0) {
+            PlayerObject& player = *pieces.services.player;
+            player.placement = p;
+            player.give(static_cast<int16_t>(50 + v.weaponSlot), 100);
+            weapon = player.weapons[static_cast<size_t>(v.weaponSlot)];
+            // Taken up: it no longer lies in the level.
+            std::replace(world.thingLayer.begin(), world.thingLayer.end(), weapon->code, uint8_t{' '});
+            for (int pass = 0; pass < 4; ++pass) {
+                pieces.scheduler.runTimedActions();
+            }
+            if (v.firePasses >= 0) {
+                weapon->trigger();
+                for (int pass = 0; pass < v.firePasses; ++pass) {
+                    pieces.scheduler.runTimedActions();
+                }
+            }
+        }
         Rasteriser rasteriser(canvas, pieces.services, scroll);
         View view;
         ViewSetup setup;
@@ -103,14 +142,15 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
         setup.canvasHeight = static_cast<int16_t>(height);
         setup.viewSize = 32;
         setup.canvas = &canvas;
-        Placement p = world.startPlacement;
-        p.x = v.x;
-        p.z = v.z;
-        p.heading = v.heading;
-        p.y = -(world.objectAt(Layer::Floor, world.cellIndexAt(v.x, v.z))->height + 600);
         view.renderView(world, p, setup, v.pitch);
         rasteriser.setCamera(view.camera());
+        const Camera camera = *view.camera();
         view.finishView(world, 0, rasteriser);
+        if (weapon != nullptr) {
+            pieces.services.canvas = &canvas;
+            pieces.services.camera = &camera;
+            weapon->drawOverlay();
+        }
         if (unwritten != nullptr) {
             *unwritten = 0;
         }
