@@ -360,6 +360,38 @@ TEST_F(LevelTest, TheGunOnTheDaisFiresABulletThatBurstsOnTheWall) {
     ASSERT_TRUE(h.stepUntil([&] { return shot->hasFlag(ObjectFlag::Dead); }, 20));
 }
 
+// The closet in level 1's yard: its rotten door does not open, but a shot from the gun breaks it.
+TEST_F(LevelTest, AShotBreaksTheClosetDoorInTheYard) {
+    playUntilAnnounced();
+    movePlayerOnto(*game.world, player(), 'g');
+    ASSERT_TRUE(h.stepUntil(
+        [&] {
+            return game.level.weapons[2] != nullptr &&
+                   game.level.weapons[2]->weaponState == WeaponState::Ready;
+        },
+        20));
+    World& world = *game.world;
+    const int32_t doorCell = world.cellIndex(3, world.levelLength - 1 - 17);
+    auto& door = dynamic_cast<DoorObject&>(*world.objectAt(Layer::Thing, doorCell));
+    EXPECT_EQ(door.doorMode, DoorMode::Breakable);
+    // Just north of the door, in the yard's corner, facing it.
+    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
+        ' ';
+    player().placement.x = 3 * world.cellSide + world.cellSide / 2;
+    player().placement.z = (world.levelLength - 1 - 16) * world.cellSide + world.cellSide / 2;
+    player().placement.heading = 180;
+    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
+        player().ownCode;
+    player().moveRamp = 0;
+    player().lastMovingCommand = Command::Forward;
+    h.steps(10);
+    EXPECT_EQ(door.doorState, DoorState::Closed) << "walking up to it does not open it";
+    h.keyDown(Key::Control);
+    ASSERT_TRUE(h.stepUntil([&] { return door.doorState == DoorState::Broken; }, 20));
+    h.keyUp(Key::Control);
+    EXPECT_TRUE(door.hasFlag(ObjectFlag::Passable));
+}
+
 TEST(LevelSound, MuteLeavesEveryObjectSilentAndOpensNoOutput) {
     test::GameHarness h{CH_BUILT_DATA_DIR, "Mute=1\n"};
     h.start();
