@@ -26,7 +26,7 @@ void append(std::vector<uint8_t>& bytes, const char* id, uint32_t size) {
     putU32(bytes.data() + at, size);
 }
 
-struct WaveSpec {
+struct WaveLayout {
     uint16_t tag = 1;
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -37,26 +37,26 @@ struct WaveSpec {
 
 // A RIFF WAVE file: header, optional extra chunk, "fmt " with its 16-byte record, "data" and the samples
 // (the bytes 0, 1, 2, ...).
-std::vector<uint8_t> makeWave(const WaveSpec& spec) {
+std::vector<uint8_t> makeWave(const WaveLayout& layout) {
     std::vector<uint8_t> bytes;
     append(bytes, "RIFF", 0);
     bytes.insert(bytes.end(), {'W', 'A', 'V', 'E'});
-    if (!spec.chunkBeforeFormat.empty()) {
-        append(bytes, "LIST", static_cast<uint32_t>(spec.chunkBeforeFormat.size()));
-        bytes.insert(bytes.end(), spec.chunkBeforeFormat.begin(), spec.chunkBeforeFormat.end());
+    if (!layout.chunkBeforeFormat.empty()) {
+        append(bytes, "LIST", static_cast<uint32_t>(layout.chunkBeforeFormat.size()));
+        bytes.insert(bytes.end(), layout.chunkBeforeFormat.begin(), layout.chunkBeforeFormat.end());
     }
     append(bytes, "fmt ", 16);
     const size_t record = bytes.size();
     bytes.resize(record + 16);
-    const uint16_t block = static_cast<uint16_t>(spec.channels * spec.bits / 8);
-    putU16(bytes.data() + record, spec.tag);
-    putU16(bytes.data() + record + 2, spec.channels);
-    putU32(bytes.data() + record + 4, spec.rate);
-    putU32(bytes.data() + record + 8, spec.rate * block);
+    const uint16_t block = static_cast<uint16_t>(layout.channels * layout.bits / 8);
+    putU16(bytes.data() + record, layout.tag);
+    putU16(bytes.data() + record + 2, layout.channels);
+    putU32(bytes.data() + record + 4, layout.rate);
+    putU32(bytes.data() + record + 8, layout.rate * block);
     putU16(bytes.data() + record + 12, block);
-    putU16(bytes.data() + record + 14, spec.bits);
-    append(bytes, "data", spec.sampleBytes);
-    for (uint32_t i = 0; i < spec.sampleBytes; ++i) {
+    putU16(bytes.data() + record + 14, layout.bits);
+    append(bytes, "data", layout.sampleBytes);
+    for (uint32_t i = 0; i < layout.sampleBytes; ++i) {
         bytes.push_back(static_cast<uint8_t>(i));
     }
     putU32(bytes.data() + 4, static_cast<uint32_t>(bytes.size() - 8));

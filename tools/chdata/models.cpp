@@ -489,72 +489,52 @@ Shape Shape::placed(const Transform& outer) const {
     return s;
 }
 
-Shape box(Vec3 half, Material material, double round) {
+namespace {
+
+// A primitive of the given sizes (what each of the three means depends on the primitive).
+Shape primitiveShape(Primitive primitive, Vec3 size, Material material, double round = 0.0) {
     Shape s;
-    s.primitive = Primitive::Box;
-    s.size = half;
+    s.primitive = primitive;
+    s.size = size;
     s.round = round;
     s.material = material;
     return s;
+}
+
+}  // namespace
+
+Shape box(Vec3 half, Material material, double round) {
+    return primitiveShape(Primitive::Box, half, material, round);
 }
 
 Shape sphere(double radius, Material material) {
-    Shape s;
-    s.primitive = Primitive::Sphere;
-    s.size = {radius, radius, radius};
-    s.material = material;
-    return s;
+    return primitiveShape(Primitive::Sphere, {radius, radius, radius}, material);
 }
 
 Shape ellipsoid(Vec3 radii, Material material) {
-    Shape s;
-    s.primitive = Primitive::Ellipsoid;
-    s.size = radii;
-    s.material = material;
-    return s;
+    return primitiveShape(Primitive::Ellipsoid, radii, material);
 }
 
 Shape cylinder(double radius, double halfHeight, Material material, double round) {
-    Shape s;
-    s.primitive = Primitive::Cylinder;
-    s.size = {radius, halfHeight, radius};
-    s.round = round;
-    s.material = material;
-    return s;
+    return primitiveShape(Primitive::Cylinder, {radius, halfHeight, radius}, material, round);
 }
 
 Shape capsule(double radius, double halfLength, Material material) {
-    Shape s;
-    s.primitive = Primitive::Capsule;
-    s.size = {radius, halfLength, radius};
-    s.material = material;
-    return s;
+    return primitiveShape(Primitive::Capsule, {radius, halfLength, radius}, material);
 }
 
 Shape cone(double bottomRadius, double topRadius, double halfHeight, Material material) {
-    Shape s;
-    s.primitive = Primitive::Cone;
-    s.size = {bottomRadius, halfHeight, topRadius};
-    s.material = material;
-    return s;
+    return primitiveShape(Primitive::Cone, {bottomRadius, halfHeight, topRadius}, material);
 }
 
 Shape torus(double ringRadius, double tubeRadius, Material material) {
-    Shape s;
-    s.primitive = Primitive::Torus;
-    s.size = {ringRadius, tubeRadius, ringRadius};
-    s.material = material;
-    return s;
+    return primitiveShape(Primitive::Torus, {ringRadius, tubeRadius, ringRadius}, material);
 }
 
 Shape outline(std::vector<std::pair<double, double>> points, double halfDepth, Material material,
               double round) {
-    Shape s;
-    s.primitive = Primitive::Outline;
+    Shape s = primitiveShape(Primitive::Outline, {0.0, 0.0, halfDepth}, material, round);
     s.outline = std::move(points);
-    s.size = {0.0, 0.0, halfDepth};
-    s.round = round;
-    s.material = material;
     return s;
 }
 
