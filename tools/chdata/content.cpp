@@ -147,6 +147,7 @@ ArchiveContent buildArchive(const std::vector<ManifestLine>& manifest, const Bui
     registerDecorationGenerators(registry);
     registerSoundGenerators(registry);
     registerWeaponGenerators(registry);
+    registerMonsterGenerators(registry);
     ArchiveContent archive;
     for (const ManifestLine& line : manifest) {
         archive.add(line.name, registry.find(line.generator, line.lineNumber)(line, options, archive));

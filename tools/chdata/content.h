@@ -75,9 +75,13 @@ void registerTextureGenerators(GeneratorRegistry& registry);
 void registerDecorationGenerators(GeneratorRegistry& registry);
 void registerSoundGenerators(GeneratorRegistry& registry);
 void registerWeaponGenerators(GeneratorRegistry& registry);
+void registerMonsterGenerators(GeneratorRegistry& registry);
 
 // The frame of a weapon's hand flic at which its shot leaves (weapon: poleaxe, gun, axe, machinegun, staff).
 int weaponFireFrame(const std::string& weapon);
+// The frame of a monster's attack flic (in each direction) at which its blow lands or its shot leaves
+// (monster: brute, caster, skirmisher, guard, turret).
+int monsterFireFrame(const std::string& monster);
 
 // The level project files of content/levels for one variant: the file name as the game opens it
 // ("level1.lv" for quality 0, "level1-1.lv" for quality 1) and its Windows-1251 text, with "$S" replaced by
