@@ -19,7 +19,6 @@ namespace {
 // The player tick and the monster tick run on every pass.
 constexpr uint32_t kTickMs = 41;
 constexpr int32_t kActorRadius = 238;
-constexpr int32_t kStateActions = 4;
 constexpr int16_t kLargestTurnRate = 359;
 
 }  // namespace
@@ -122,80 +121,6 @@ void PlayerObject::readTail(std::istream& tail) {
     if (StatusPanelPort* panel = services.panel) {
         panel->setHealth(attributes[Attribute::Health]);
         panel->setAmmo(ammo[0]);
-    }
-}
-
-StateAnimation::StateAnimation(TimedActionScheduler& scheduler) : TimedActionList(scheduler, kStateActions) {}
-
-Image* StateAnimation::currentFrame() {
-    currentImage = flic != nullptr ? FrameAt(*flic, frameIndex, direction).image : nullptr;
-    return currentImage;
-}
-
-MonsterObject::MonsterObject(LevelServices& levelServices, ObjectDefinition& definition)
-    : ActorObject(levelServices, definition),
-      idleState(levelServices.scheduler, *this),
-      chaseState(levelServices.scheduler, *this),
-      meleeState(levelServices.scheduler, *this),
-      rangedState(levelServices.scheduler, *this),
-      spareState(levelServices.scheduler, *this),
-      deathState(levelServices.scheduler, *this) {
-    attributes[Attribute::Keys] = 0;
-    stationary = 0;
-    hidden = 0;
-    inactive = 1;
-    state = static_cast<MonsterState*>(&idleState);
-    services.state.kills = 0;
-    services.jitter = ProjectileJitter{};
-}
-
-void MonsterObject::readTail(std::istream& tail) {
-    ActorObject::readTail(tail);
-    ResourceArchive& archive = *services.archive;
-    const PixelFormat format = services.frame.format;
-    attackFlic = LoadFlic(archive, format, readName(tail));
-    deathFlic = LoadFlic(archive, format, readName(tail));
-    attackSoundName = readName(tail);
-    deathSoundName = readName(tail);
-    attackSound = services.requestSound(attackSoundName);
-    deathSound = services.requestSound(deathSoundName);
-    const int16_t healthRead = readInt16(tail);
-    hidden = healthRead < 0 ? 1 : 0;
-    health = tailMagnitude(healthRead);
-    sightRange = readInt32(tail);
-    projectileCode = readCode(tail);
-    volley = readInt16(tail);
-    pause = readInt16(tail);
-    const int16_t walkRead = readInt16(tail);
-    walkSteps = tailMagnitude(walkRead);
-    dropCode = readCode(tail);
-    weaponHeightOffset = readInt16(tail);
-    fireFrame = readInt16(tail);
-    text = readRestOfLine(tail, kTextLimit);
-
-    stationary = placement.moveSpeed == 0 ? 1 : 0;
-    initialHealth = health;
-    if (walkRead < 0) {
-        chaseState.patrol = 1;
-        chaseState.patrolTurn = 1;
-        chaseState.patrolHeading = placement.heading;
-    }
-
-    idleState.flic = flic;
-    idleState.sound = sound.get();
-    idleState.direction = normalizeAngle(placement.heading);
-    chaseState.flic = flic;
-    meleeState.flic = attackFlic;
-    meleeState.sound = attackSound.get();
-    rangedState.flic = attackFlic;
-    rangedState.sound = attackSound.get();
-    deathState.flic = deathFlic;
-    deathState.sound = deathSound.get();
-
-    state = static_cast<MonsterState*>(&idleState);
-    // Without a flic of its own the monster keeps the definition's picture.
-    if (Image* frame = idleState.currentFrame()) {
-        currentImageField = frame;
     }
 }
 

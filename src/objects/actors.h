@@ -199,12 +199,30 @@ class PlayerObject : public ActorObject {
     bool switching_ = false;  // the switch action is running
 };
 
-// The animation of a monster's behaviour state: its own action list, flic, sound and frame position.
+// The animation of a monster's behaviour state: its own action list (which holds only the animation
+// action), flic, sound and frame position. The behaviour states derive from it.
 class StateAnimation : public TimedActionList {
   public:
     explicit StateAnimation(TimedActionScheduler& scheduler);
-    virtual ~StateAnimation() = default;
+    // Finishes the animation and stops the sound; the list is released after.
+    virtual ~StateAnimation();
+    StateAnimation(const StateAnimation&) = delete;
+    StateAnimation& operator=(const StateAnimation&) = delete;
 
+    // One step of the state's behaviour, called by the monster.
+    virtual void think() {}
+    virtual void enter() {}
+    // Finishes the animation and stops the sound.
+    virtual void leave();
+
+    // Shows frame 0 of the current direction and runs the animation so that frame `from` comes next.
+    void start(int16_t from);
+    // The frame index is the direction's last frame (always true without a flic: nothing to wait for).
+    bool atLastFrame() const;
+    // Starts the state's sound once.
+    void play();
+    // The animation stops at its next step.
+    void finish();
     // Frame frameIndex (clamped into the direction) of the current direction, kept as the current image;
     // none without a flic.
     Image* currentFrame();
@@ -215,8 +233,14 @@ class StateAnimation : public TimedActionList {
     int32_t finished = 0;
     int16_t frameIndex = 0;
     int16_t direction = 0;  // angle towards the viewer, for directional flics
+
+  private:
+    // The animation action: the next frame of the direction, kept for its own delay.
+    void step();
 };
 
+// A state of a monster's behaviour. `done` means what each state makes of it: the chase's last walk, the
+// melee's blow of this cycle, the ranged attack's shot of this frame, the death's animation still running.
 class MonsterState : public StateAnimation {
   public:
     MonsterState(TimedActionScheduler& scheduler, MonsterObject& monster)
@@ -226,39 +250,75 @@ class MonsterState : public StateAnimation {
     int32_t done = 0;
 };
 
+// Waiting where it stands, thinking only when drawn, until the viewer comes in range or into sight.
 class IdleState : public MonsterState {
   public:
     using MonsterState::MonsterState;
+    void think() override;
+    // Nothing: the monster starts idle without entering.
+    void enter() override {}
+    // The wake-up sound, and the monster wakes.
+    void leave() override;
 };
 
+// Going for the viewer (or patrolling, or for a monster that cannot move, turning to it) until it can
+// attack.
 class ChaseState : public MonsterState {
   public:
+    static constexpr int16_t kChaseTurnRate = 23;
+
     using MonsterState::MonsterState;
+    void think() override;
+    void enter() override;
+    void leave() override { finish(); }
 
     int32_t patrol = 0;
     int32_t patrolTurn = 0;
     int16_t patrolHeading = 0;
+
+  private:
+    // To melee when in melee range, else to ranged when a shot is left.
+    void attack();
+    void thinkStationary();
+    void thinkPatrolling();
+    void thinkChasing();
 };
 
+// One blow (a short-range projectile) per cycle of the attack animation.
 class MeleeState : public MonsterState {
   public:
     using MonsterState::MonsterState;
+    void think() override;
+    void enter() override;
+    void leave() override { finish(); }
 };
 
+// A volley of shots, one at each pass of the attack animation's fire frame.
 class RangedState : public MonsterState {
   public:
     using MonsterState::MonsterState;
+    void think() override;
+    void enter() override;
+    void leave() override { finish(); }
 };
 
+// The death animation in place; at its end the monster dies.
 class DeathState : public MonsterState {
   public:
+    static constexpr int kBurstShots = 12;
+
     using MonsterState::MonsterState;
+    void think() override;
+    void enter() override;
 };
 
 // A monster (kind 9): an actor driven by a state machine of five states, whose target is the viewer.
 class MonsterObject : public ActorObject {
   public:
     static constexpr size_t kTextLimit = 40;
+    static constexpr uint32_t kTickMs = 41;
+    static constexpr int32_t kWalkClimbLimit = 10000;
+    static constexpr int16_t kFacingSnap = 22;
 
     // Inactive and idle; resets the game's kill count and the projectile jitter.
     MonsterObject(LevelServices& services, ObjectDefinition& definition);
@@ -269,7 +329,46 @@ class MonsterObject : public ActorObject {
     // resources and the monster shows the idle state's current frame.
     void readTail(std::istream& tail) override;
 
+    // The current state looks towards the viewer and thinks, and its frame is drawn: a monster thinks
+    // whenever it is drawn, which is all an idle one ever does.
+    Image* currentImage() override;
+    // A hit (while alive) costs the shot's damage, alerts the monster and, without a ranged attack, ends
+    // its patrol; at no health left it dies. Anything else is ignored.
+    void act(uint32_t& word, GameObject* actor) override;
+
+    // Placed by a trigger: back at home, idle and whole. A living monster spawned before is not moved but
+    // counted as killed, which balances its second listing in the monster count.
+    void spawn();
+    void switchState(MonsterState& next);
     MonsterState* currentState() const { return static_cast<MonsterState*>(state); }
+
+    // The behaviour's measures, all against the viewer.
+    int32_t distance() const;
+    int16_t bearing() const;
+    // Within the sight range, or alerted; the test clears alerted.
+    bool inRange();
+    // Facing the viewer within 22 degrees; then the heading snaps to it.
+    bool facing();
+    bool seesTarget() const;
+    bool inMeleeRange() const;
+    bool hasShots() const { return shotsLeft > 0; }
+    bool targetOffToSide() const;
+    // Sets a turn bit towards angle a, or takes it at once when it is closer than the turn rate.
+    void turnTowards(int16_t a);
+    // Turns towards the viewer and runs the actor movement once.
+    void turnToTarget();
+    // Forward one tick; every walkSteps ticks it checks the way a quarter cell ahead first and slides
+    // along what blocks it. 0 when that check found the way blocked.
+    int32_t walk();
+    // Sends the use bit to the thing a cell ahead, holding the viewer's keys.
+    void probe();
+    // Counts the pause down; when it has run out, a new volley is ready.
+    void reload();
+    void fireOnce();
+    // Leaves idle: the pause starts, no shot is ready and the monster tick runs.
+    void wake();
+    // The end of the death animation: out of the actor layer, what it drops left behind, counted.
+    void die();
 
     Placement homePlacement;  // where a trigger brings the monster back; set by the level build
     int32_t spawnCount = 0;
@@ -291,7 +390,6 @@ class MonsterObject : public ActorObject {
     ChaseState chaseState;
     MeleeState meleeState;
     RangedState rangedState;
-    MonsterState spareState;  // never entered
     DeathState deathState;
     int16_t health = 0;
     int16_t initialHealth = 0;
@@ -303,6 +401,19 @@ class MonsterObject : public ActorObject {
     std::string text;
     uint8_t projectileCode = 0;
     int32_t inactive = 1;  // until woken; again once dead
+
+  private:
+    // Every 41 ms from waking: the current state looks towards the viewer and thinks.
+    void tick();
+    // The current state's direction towards the viewer, when its flic has directions.
+    void lookTowardsViewer();
+    // The state's think, never re-entered while it runs (a shot fired while thinking may ask this monster
+    // for its picture).
+    void think();
+    const GameObject* viewer() const;
+
+    bool ticking_ = false;
+    bool thinking_ = false;
 };
 
 }  // namespace ch

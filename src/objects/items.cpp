@@ -313,9 +313,16 @@ void TriggerObject::readTail(std::istream& tail) {
 }
 
 void TriggerObject::activate() {
-    // Spawning the listed monsters belongs to the monsters' behaviour, which does not exist yet; the list
-    // is left as read so that the level's monster count still matches what will be spawned.
     World* world = services.world;
+    // The listed monsters, once: codes that name no monster are skipped.
+    if (world != nullptr) {
+        for (const char listed : spawnList) {
+            if (auto* monster = dynamic_cast<MonsterObject*>(world->object(static_cast<uint8_t>(listed)))) {
+                monster->spawn();
+            }
+        }
+    }
+    spawnList.clear();
     GameObject* target = world != nullptr ? world->object(targetCode) : nullptr;
     if (value >= 1) {
         // A trigger holds every key, so the word opens any door it names.
