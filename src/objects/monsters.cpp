@@ -236,8 +236,8 @@ void DeathState::enter() {
     done = 1;
     start(1);
     play();
-    for (MonsterState* attacking : {static_cast<MonsterState*>(&owner.meleeState),
-                                    static_cast<MonsterState*>(&owner.rangedState)}) {
+    for (MonsterState* attacking :
+         {static_cast<MonsterState*>(&owner.meleeState), static_cast<MonsterState*>(&owner.rangedState)}) {
         if (attacking->sound != nullptr) {
             attacking->sound->stop();
         }

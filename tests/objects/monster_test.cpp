@@ -57,9 +57,10 @@ std::vector<uint8_t> monsterFlic(int16_t degrees, int16_t perDirection, int16_t 
     return bytes;
 }
 
-// Floors: H a hazard pool; the trigger kTrigger lists the hidden monster twice. Items: k a key, r remains (a decoration). Door D opens for anyone. Projectiles:
-// 5 a blow reaching 1280 (damage 10), 6 a bolt of 300 a tick (damage 7), 7 the player's bullet (damage 25).
-// Monsters (walk flic 8 directions of 2 frames, attack 8 x 3 with the fire frame 1, death 4 frames):
+// Floors: H a hazard pool; the trigger kTrigger lists the hidden monster twice. Items: k a key, r remains (a
+// decoration). Door D opens for anyone. Projectiles: 5 a blow reaching 1280 (damage 10), 6 a bolt of 300 a
+// tick (damage 7), 7 the player's bullet (damage 25). Monsters (walk flic 8 directions of 2 frames, attack 8
+// x 3 with the fire frame 1, death 4 frames):
 //   b a brute: melee only, sight 4000, drops remains;
 //   c a caster: volleys of 2 with a 1 s pause, sight 8000;
 //   p a patroller (walk steps -6) without a ranged attack, drops the key;
@@ -195,8 +196,8 @@ TEST_F(MonsterTest, TurningTowardsAnAngleTakesTheShorterWayRightAtExactlyBehind)
     };
     // The turn rate is 12: a difference below it is taken at once.
     for (const Case& c : {Case{180, 0, Command::TurnRight}, Case{181, 0, Command::TurnLeft},
-                          Case{90, 0, Command::TurnRight}, Case{300, 0, Command::TurnLeft},
-                          Case{11, 0, 0u}, Case{12, 0, Command::TurnRight}, Case{0, 349, 0u}}) {
+                          Case{90, 0, Command::TurnRight}, Case{300, 0, Command::TurnLeft}, Case{11, 0, 0u},
+                          Case{12, 0, Command::TurnRight}, Case{0, 349, 0u}}) {
         SCOPED_TRACE(testing::Message() << c.heading << " towards " << c.target);
         b.placement.heading = c.heading;
         b.commandWord = 0;
@@ -238,7 +239,8 @@ TEST_F(MonsterTest, BearingFacingAndTheSideAreMeasuredAgainstTheViewer) {
 // ---- Waking, chasing and attacking ----
 
 TEST_F(MonsterTest, AnIdleMonsterThinksOnlyWhenDrawnAndWakesWhenItSeesTheViewer) {
-    build({"XXXXXXX", "X  b  X", "X     X", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"});
+    build(
+        {"XXXXXXX", "X  b  X", "X     X", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"});
     MonsterObject& b = monster('b');
     b.placement.heading = 180;  // looking at the player, six cells away: out of range but in sight
     for (int i = 0; i < 20; ++i) {
@@ -269,7 +271,8 @@ TEST_F(MonsterTest, AnIdleMonsterThinksOnlyWhenDrawnAndWakesWhenItSeesTheViewer)
 }
 
 TEST_F(MonsterTest, ARangedMonsterFiresItsVolleyAtTheFireFrameThenPauses) {
-    build({"XXXXXXX", "X  c  X", "X     X", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"});
+    build(
+        {"XXXXXXX", "X  c  X", "X     X", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"});
     MonsterObject& c = monster('c');
     c.placement.heading = 180;
     c.currentImage();
@@ -293,7 +296,8 @@ TEST_F(MonsterTest, ARangedMonsterFiresItsVolleyAtTheFireFrameThenPauses) {
 }
 
 TEST_F(MonsterTest, WithoutAVolleyAMonsterNeverShootsAndAHitEndsItsPatrol) {
-    build({"XXXXXXX", "X  p  X", "X     X", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"});
+    build(
+        {"XXXXXXX", "X  p  X", "X     X", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"});
     MonsterObject& p = monster('p');
     EXPECT_EQ(p.chaseState.patrol, 1);
     EXPECT_EQ(p.chaseState.patrolHeading, 90);
@@ -337,10 +341,9 @@ TEST_F(MonsterTest, ADeathPlaysOutThenTheMonsterLeavesItsDropAndCounts) {
         char floor;        // under the monster
         uint8_t expected;  // thing layer afterwards
     };
-    for (const Case& c : {Case{"remains on a plain floor", 'b', ' ', 'r'},
-                          Case{"remains not on a hazard", 'b', 'H', ' '},
-                          Case{"a key even on a hazard", 'p', 'H', 'k'},
-                          Case{"a key on a plain floor", 'p', ' ', 'k'}}) {
+    for (const Case& c :
+         {Case{"remains on a plain floor", 'b', ' ', 'r'}, Case{"remains not on a hazard", 'b', 'H', ' '},
+          Case{"a key even on a hazard", 'p', 'H', 'k'}, Case{"a key on a plain floor", 'p', ' ', 'k'}}) {
         SCOPED_TRACE(c.name);
         build({"XXXXXXX", std::string("X  ") + c.monsterCode + "  X", "X     X", "X  M  X", "XXXXXXX"},
               {"       ", std::string("   ") + c.floor + "   ", "       ", "       ", "       "});
@@ -390,7 +393,8 @@ TEST_F(MonsterTest, AStationaryMonsterIsNeverCountedAndBurstsIntoTwelveShots) {
     }
     ASSERT_TRUE(tickUntil([&] { return s.inactive != 0; }, 40));
     EXPECT_EQ(state.kills, 0);
-    EXPECT_EQ(world->thingLayer[static_cast<size_t>(cellOf(s))], 'k') << "a stationary monster drops only keys";
+    EXPECT_EQ(world->thingLayer[static_cast<size_t>(cellOf(s))], 'k')
+        << "a stationary monster drops only keys";
 }
 
 // ---- Spawning ----
@@ -442,7 +446,8 @@ TEST_F(MonsterTest, BadDefinitionsAreRefusedOrHarmless) {
     // A missing attack flic stops the level build with the resource's name.
     const std::string missing = "q 9 8 16 500 0 40 0 15 NOSUCH DIE 0 0 50 3000 5 0 0 4 r 0 1 Broken\n";
     test::writeFile(dir.file("bad.lv"), "[Game Ini]\nLevel Width=3\nLevel Length=3\nCell Side=1024\n" +
-                                            kObjects + missing + "[TMap]\nXXX\nXqX\nXXX\n[FCMap]\n   \n   \n   \n");
+                                            kObjects + missing +
+                                            "[TMap]\nXXX\nXqX\nXXX\n[FCMap]\n   \n   \n   \n");
     const std::string error = test::raisedText([&] { World broken(services, dir.file("bad.lv")); });
     EXPECT_NE(error.find("NOSUCH"), std::string::npos) << error;
 
