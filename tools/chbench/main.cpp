@@ -6,16 +6,23 @@
 //               [--quality 0|1] [--pitch <rows>] [--sentinel]
 //
 //   chbench holes [--data <folder>] [--level <name>] [--quality 0|1]
+//   chbench monsters [--data <folder>] [--quality 0|1] [--count <n>]
 //
 // holes draws the benchmark path at every video mode, with the horizon level and at both of its limits,
 // over a canvas painted a colour no texture uses, and lists the viewpoints that leave any of it showing.
+// monsters builds an open arena with the first level's objects and n monsters (50 by default) copied from
+// its kinds around the player, and times the game logic (every timed action) of a tick: first with all of
+// them idle (they think only when drawn, and nothing is drawn), then with all of them awake and chasing.
 // With --sentinel the frame is first painted a colour no texture uses, so that pixels the view left
 // unwritten stay visible; their count is printed.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,7 @@
 #include "graphics/display.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
+#include "objects/actors.h"
 #include "picture.h"
 #include "world/camera.h"
 #include "world/game_state.h"
@@ -50,6 +58,7 @@ struct Options {
     int quality = 0;
     int pitch = 0;
     bool sentinel = false;
+    int count = 50;
 };
 
 // Pure magenta with the low green bit set: the game's pictures never hold it.
@@ -58,7 +67,8 @@ constexpr uint16_t kSentinel = 0xF83F;
 // Everything one level needs to be drawn at one video mode.
 class Scene {
   public:
-    Scene(const Options& options, int32_t width, int32_t height)
+    // The level is the options' level unless a level file is given.
+    Scene(const Options& options, int32_t width, int32_t height, const std::string& levelFile = "")
         : services_{scheduler_, angles_, log_, blocks_, frame_, state_} {
         uint16_t* base = display_.SetVideoMode(width, height, 16);
         canvas_ = std::make_unique<ScreenCanvas>(frame_, display_, base, width, height);
@@ -67,7 +77,8 @@ class Scene {
         shading_ = std::make_unique<ShadingTables>(blocks_, log_);
         services_.archive = archive_.get();
         services_.shading = shading_.get();
-        world_ = std::make_unique<World>(services_, options.data + "/" + options.level + suffix + ".lv");
+        world_ = std::make_unique<World>(
+            services_, levelFile.empty() ? options.data + "/" + options.level + suffix + ".lv" : levelFile);
         rasteriser_ = std::make_unique<Rasteriser>(*canvas_, services_, scroll_);
         setup_.canvasWidth = static_cast<int16_t>(width);
         setup_.canvasHeight = static_cast<int16_t>(height);
@@ -84,6 +95,7 @@ class Scene {
     }
 
     World& world() { return *world_; }
+    TimedActionScheduler& scheduler() { return scheduler_; }
 
     // Draws one frame from the viewpoint; returns the microseconds of the view's two halves.
     std::pair<double, double> draw(const Placement& viewpoint, int32_t pitch, uint16_t background = 0) {
@@ -212,6 +224,139 @@ int bench(const Options& options) {
     return 0;
 }
 
+constexpr int kFirstArenaCode = 0xC0;
+
+// The arena of the monsters benchmark: the first level's objects, its monster kinds that are not hidden
+// copied to count new codes (from 0xC0 on), in rings round the player on open floor.
+std::string writeArena(const Options& options, int count) {
+    const std::string suffix = options.quality == 0 ? "" : "-" + std::to_string(options.quality);
+    std::ifstream in(options.data + "/level1" + suffix + ".lv", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string level = text.str();
+    const std::string objects = level.substr(0, level.find("[TMap]"));
+
+    // Each monster line of a kind that is on the map from the start, with the walk flic and the wake-up
+    // sound in force where it stands.
+    struct Kind {
+        std::string resources;  // the "Flic" and "Sound" lines in force
+        std::string rest;       // the definition line after its code
+    };
+    std::vector<Kind> kinds;
+    std::string flicLine;
+    std::string soundLine;
+    std::istringstream lines(objects);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Flic=", 0) == 0) {
+            flicLine = line;
+        } else if (line.rfind("Sound=", 0) == 0) {
+            soundLine = line;
+        }
+        std::istringstream fields(line);
+        std::string code;
+        std::string kind;
+        fields >> code >> kind;
+        if (code.size() != 1 || kind != "9") {
+            continue;
+        }
+        std::string word;
+        std::vector<std::string> words;
+        while (fields >> word) {
+            words.push_back(word);
+        }
+        // Health is the 13th field after the kind: a negative one is held back, a speed of 0 never moves.
+        if (words.size() > 12 && words[12][0] != '-' && words[4] != "0") {
+            kinds.push_back({flicLine + "\n" + soundLine + "\n", line.substr(1)});
+        }
+    }
+    if (kinds.empty()) {
+        throw GameError("the first level has no monster to copy");
+    }
+    constexpr int kSize = 32;
+    std::vector<std::string> map(kSize, std::string(kSize, ' '));
+    for (int i = 0; i < kSize; ++i) {
+        map[0][static_cast<size_t>(i)] = map[kSize - 1][static_cast<size_t>(i)] = 'X';
+        map[static_cast<size_t>(i)][0] = map[static_cast<size_t>(i)][kSize - 1] = 'X';
+    }
+    for (auto& row : map) {
+        std::replace(row.begin(), row.end(), ' ', '.');
+    }
+    map[kSize / 2][kSize / 2] = 'M';
+    std::string monsters;
+    for (int i = 0; i < count && i < 60; ++i) {
+        const auto code = static_cast<char>(kFirstArenaCode + i);
+        const Kind& kind = kinds[static_cast<size_t>(i) % kinds.size()];
+        monsters += kind.resources + code + kind.rest + "\n";
+        // Rings of cells three to twelve cells out from the player.
+        const int ring = 3 + (i / 16) * 3;
+        const int step = i % 16;
+        const int side = step / 4;
+        const int along = -ring + (step % 4) * ring / 2;
+        const int dx = side == 0 ? along : side == 1 ? ring : side == 2 ? -along : -ring;
+        const int dz = side == 0 ? -ring : side == 1 ? along : side == 2 ? ring : -along;
+        map[static_cast<size_t>(kSize / 2 + dz)][static_cast<size_t>(kSize / 2 + dx)] = code;
+    }
+    std::string out = objects;
+    const size_t ini = out.find("Level Width=");
+    out.replace(ini, out.find('\n', ini) - ini, "Level Width=" + std::to_string(kSize));
+    const size_t length = out.find("Level Length=");
+    out.replace(length, out.find('\n', length) - length, "Level Length=" + std::to_string(kSize));
+    out += monsters + "[TMap]\n";
+    for (const std::string& row : map) {
+        out += row + "\n";
+    }
+    out += "[FCMap]\n";
+    for (int i = 0; i < kSize; ++i) {
+        out += std::string(kSize, '.') + "\n";
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / "chbench-arena.lv").string();
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+// Microseconds of each of ticks passes of the timed actions.
+std::vector<double> timeTicks(Scene& scene, int ticks) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> times;
+    for (int i = 0; i < ticks; ++i) {
+        const auto start = Clock::now();
+        scene.scheduler().runTimedActions();
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return times;
+}
+
+int monsters(const Options& options) {
+    const std::string arena = writeArena(options, options.count);
+    Scene scene(options, 320, 200, arena);
+    std::filesystem::remove(arena);
+    std::vector<MonsterObject*> all;
+    for (int code = kFirstArenaCode; code < World::kCodes; ++code) {
+        if (auto* monster = dynamic_cast<MonsterObject*>(scene.world().object(static_cast<uint8_t>(code)))) {
+            all.push_back(monster);
+        }
+    }
+    constexpr int kTicks = 200;
+    const std::vector<double> idle = timeTicks(scene, kTicks);
+    for (MonsterObject* monster : all) {
+        monster->switchState(monster->chaseState);
+    }
+    // The first seconds of the chase, as they close in on the player.
+    const std::vector<double> awake = timeTicks(scene, kTicks);
+    int attacking = 0;
+    for (const MonsterObject* monster : all) {
+        attacking += monster->currentState() == &monster->meleeState ||
+                             monster->currentState() == &monster->rangedState
+                         ? 1
+                         : 0;
+    }
+    std::printf("monsters %zu idle: logic_median_us=%.1f logic_p90_us=%.1f\n", all.size(), percentile(idle, 0.5),
+                percentile(idle, 0.9));
+    std::printf("monsters %zu awake: logic_median_us=%.1f logic_p90_us=%.1f logic_max_us=%.1f attacking=%d\n",
+                all.size(), percentile(awake, 0.5), percentile(awake, 0.9), percentile(awake, 1.0), attacking);
+    return 0;
+}
+
 int holes(const Options& options) {
     const int32_t modes[6][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
     int32_t leaky = 0;
@@ -269,6 +414,8 @@ int main(int argc, char** argv) {
             options.quality = std::atoi(args[++i].c_str());
         } else if (i + 1 < args.size() && args[i] == "--pitch") {
             options.pitch = std::atoi(args[++i].c_str());
+        } else if (i + 1 < args.size() && args[i] == "--count") {
+            options.count = std::atoi(args[++i].c_str());
         } else if (args[i] == "--sentinel") {
             options.sentinel = true;
         } else {
@@ -278,6 +425,9 @@ int main(int argc, char** argv) {
     try {
         if (positional.empty()) {
             return ch::bench(options);
+        }
+        if (positional.size() == 1 && positional[0] == "monsters") {
+            return ch::monsters(options);
         }
         if (positional.size() == 1 && positional[0] == "holes") {
             return ch::holes(options);
@@ -295,7 +445,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: chbench [--data D] [--level L] [--quality Q]\n"
                      "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n"
-                     "       chbench holes [options]\n");
+                     "       chbench holes [options]\n"
+                     "       chbench monsters [--count N] [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
