@@ -350,10 +350,11 @@ int monsters(const Options& options) {
                          ? 1
                          : 0;
     }
-    std::printf("monsters %zu idle: logic_median_us=%.1f logic_p90_us=%.1f\n", all.size(), percentile(idle, 0.5),
-                percentile(idle, 0.9));
+    std::printf("monsters %zu idle: logic_median_us=%.1f logic_p90_us=%.1f\n", all.size(),
+                percentile(idle, 0.5), percentile(idle, 0.9));
     std::printf("monsters %zu awake: logic_median_us=%.1f logic_p90_us=%.1f logic_max_us=%.1f attacking=%d\n",
-                all.size(), percentile(awake, 0.5), percentile(awake, 0.9), percentile(awake, 1.0), attacking);
+                all.size(), percentile(awake, 0.5), percentile(awake, 0.9), percentile(awake, 1.0),
+                attacking);
     return 0;
 }
 
