@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/keys.h"
+#include "graphics/angles.h"
 #include "graphics/display.h"
 #include "objects/actors.h"
 #include "objects/items.h"
@@ -390,6 +391,75 @@ TEST_F(LevelTest, AShotBreaksTheClosetDoorInTheYard) {
     ASSERT_TRUE(h.stepUntil([&] { return door.doorState == DoorState::Broken; }, 20));
     h.keyUp(Key::Control);
     EXPECT_TRUE(door.hasFlag(ObjectFlag::Passable));
+}
+
+// A fight through level 1: armed with the gun, the player shoots every monster, the turret on the ledge
+// and the two skirmishers the yellow key's corner calls out among them; every one that counts is counted.
+TEST_F(LevelTest, ThePlayerKillsEveryMonsterOfLevelOneAndTheCountsMatch) {
+    using Event = HeadlessSoundOutput::Event;
+    playUntilAnnounced();
+    World& world = *game.world;
+    EXPECT_EQ(s.monsterCount, 6) << "brute, skirmisher, caster, guard, and the two hidden skirmishers";
+    movePlayerOnto(world, player(), 'g');
+    ASSERT_TRUE(h.stepUntil([&] { return player().currentWeaponSlot == 2; }, 20));
+    movePlayerOnto(world, player(), 'k');  // the corner's trigger calls the hidden two
+    h.steps(2);
+    for (const char code : {'t', 'w'}) {
+        const auto& hidden = dynamic_cast<const MonsterObject&>(*world.object(static_cast<uint8_t>(code)));
+        EXPECT_EQ(hidden.spawnCount, 1) << code;
+    }
+
+    const auto cellOf = [&](const GameObject& o) { return world.cellIndexAt(o.placement.x, o.placement.z); };
+    const auto free = [&](int32_t index) {
+        return world.actorLayer[static_cast<size_t>(index)] == ' ' &&
+               world.objectAt(Layer::Thing, index)->hasFlag(ObjectFlag::Passable);
+    };
+    for (const char code : {'b', 'r', 't', 'w', 'c', 'a', 'q'}) {
+        SCOPED_TRACE(code);
+        auto& monster = dynamic_cast<MonsterObject&>(*world.object(static_cast<uint8_t>(code)));
+        const int32_t killsBefore = s.kills;
+        // Two cells off the monster, where there is room, looking at it; the gun is kept loaded and the
+        // player alive, and the aim follows the monster as it comes.
+        const int32_t m = cellOf(monster);
+        const int32_t column = m % world.rowStride;
+        const int32_t row = m / world.rowStride;
+        bool placed = false;
+        for (const auto& [dx, dz] : {std::pair{0, -2}, std::pair{0, 2}, std::pair{2, 0}, std::pair{-2, 0}}) {
+            const int32_t at = world.cellIndex(column + dx, row + dz);
+            const int32_t between = world.cellIndex(column + dx / 2, row + dz / 2);
+            if (!placed && free(at) && free(between)) {
+                world.actorLayer[static_cast<size_t>(cellOf(player()))] = ' ';
+                player().placement.x = (column + dx) * world.cellSide + world.cellSide / 2;
+                player().placement.z = (row + dz) * world.cellSide + world.cellSide / 2;
+                world.actorLayer[static_cast<size_t>(at)] = player().ownCode;
+                player().moveRamp = 0;
+                player().lastMovingCommand = Command::Forward;
+                placed = true;
+            }
+        }
+        ASSERT_TRUE(placed);
+        h.keyDown(Key::Control);
+        const bool dead = h.stepUntil(
+            [&] {
+                player().give(Attribute::Health, 100);
+                player().ammo[2] = 50;
+                player().placement.heading = normalizeAngle(static_cast<int16_t>(
+                    360 - game.angles.angleOfVector(monster.placement.z - player().placement.z,
+                                                    monster.placement.x - player().placement.x)));
+                player().placement.pitch = 0;
+                return monster.inactive != 0 && monster.health == 0;
+            },
+            600);
+        h.keyUp(Key::Control);
+        ASSERT_TRUE(dead);
+        EXPECT_EQ(world.actorLayer[static_cast<size_t>(cellOf(monster))] == monster.ownCode, false)
+            << "gone from the map";
+        EXPECT_EQ(s.kills, killsBefore + (monster.stationary != 0 ? 0 : 1));
+    }
+    EXPECT_EQ(s.kills, s.monsterCount);
+    for (const char* name : {"BRUTE_DEATH", "SKIRMISHER_DEATH", "CASTER_DEATH", "GUARD_DEATH"}) {
+        EXPECT_GE(h.sound->count(Event::Play, name), 1) << name;
+    }
 }
 
 TEST(LevelSound, MuteLeavesEveryObjectSilentAndOpensNoOutput) {
