@@ -88,12 +88,15 @@ const Image& frameOf(const Flic& flic, int direction, int frame) {
     return *flic.frames[direction * flic.framesPerDirection + frame].image;
 }
 
-// Every monster entry in both archives: the walk and attack flics in eight directions, the death flic in one,
-// each frame of a flic the same size with the feet on its bottom row; the monster stands about a cell tall
-// with the texture scale; the attack strikes faster than it winds up.
+// Every monster entry in both archives: the walk and attack flics in eight directions, the death flic in one.
+// A walk or attack keeps one height throughout (the game takes it as the monster's height) and the frames of
+// one direction one width; the monster stands about a cell tall with the texture scale. A walk step takes
+// 100 to 140 ms, a death frame about 120 ms, and an attack, which strikes faster than it winds up, 0.5 to
+// 0.8 s, the brute's the slowest and the skirmisher's the quickest.
 TEST(MonsterContent, EveryEntryIsAFlicOfItsDirectionsAndFrames) {
     for (const auto& [file, size] : kVariants) {
         Opened a(file);
+        std::vector<int> attackMilliseconds;
         for (const std::string& monster : kMonsters) {
             const int fire = monsterFireFrame(monster);
             const bool turret = monster == "turret";
@@ -110,14 +113,24 @@ TEST(MonsterContent, EveryEntryIsAFlicOfItsDirectionsAndFrames) {
                 EXPECT_LE(flic->framesPerDirection, most);
                 EXPECT_EQ(flic->frameCount, flic->framesPerDirection * (degrees == 0 ? 1 : 360 / degrees));
                 const Image& first = *flic->frames[0].image;
+                int cycle = 0;
                 for (int i = 0; i < flic->frameCount; ++i) {
                     const FlicFrame& frame = flic->frames[i];
-                    EXPECT_GT(frame.delay, 0);
                     EXPECT_EQ(frame.offsetX, 0);
                     EXPECT_EQ(frame.offsetY, 0);
                     EXPECT_NE(frame.image->flags & kImageTransparent, 0);
-                    EXPECT_EQ(frame.image->width, first.width) << "frame " << i;
-                    EXPECT_EQ(frame.image->height, first.height) << "frame " << i;
+                    EXPECT_EQ(frame.image->width % 2, 0) << "frame " << i << " has no middle to stand on";
+                    if (degrees != 0) {
+                        const Image& directionFirst = *flic->frames[i - i % flic->framesPerDirection].image;
+                        EXPECT_EQ(frame.image->width, directionFirst.width) << "frame " << i;
+                        EXPECT_EQ(frame.image->height, first.height) << "frame " << i;
+                    }
+                    if (suffix == "_ATTACKING") {
+                        cycle += i < flic->framesPerDirection ? frame.delay : 0;
+                    } else {
+                        EXPECT_GE(frame.delay, 100) << "frame " << i;
+                        EXPECT_LE(frame.delay, 140) << "frame " << i;
+                    }
                 }
                 if (suffix == "_WALK") {
                     const auto [top, bottom] = drawnRows(first);
@@ -131,9 +144,20 @@ TEST(MonsterContent, EveryEntryIsAFlicOfItsDirectionsAndFrames) {
                     ASSERT_GE(fire, 1);
                     ASSERT_LT(fire, flic->framesPerDirection);
                     EXPECT_LT(flic->frames[fire].delay, flic->frames[0].delay);
+                    EXPECT_GE(cycle, 500);
+                    EXPECT_LE(cycle, 800);
+                    attackMilliseconds.push_back(cycle);
                 }
             }
         }
+        // kMonsters begins with the brute; the skirmisher is third.
+        ASSERT_EQ(attackMilliseconds.size(), kMonsters.size());
+        EXPECT_EQ(std::max_element(attackMilliseconds.begin(), attackMilliseconds.end()) -
+                      attackMilliseconds.begin(),
+                  0);
+        EXPECT_EQ(std::min_element(attackMilliseconds.begin(), attackMilliseconds.end()) -
+                      attackMilliseconds.begin(),
+                  2);
         for (const std::string name : {"CASTER_BOLT", "TURRET_SHOT"}) {
             SCOPED_TRACE(name + std::string(" in ") + file);
             const Flic* flic = LoadFlic(a.archive, PixelFormat::Rgb565, name);
@@ -149,8 +173,8 @@ TEST(MonsterContent, EveryEntryIsAFlicOfItsDirectionsAndFrames) {
 }
 
 // A monster seen from eight sides is eight pictures, and they go round the way the game picks them:
-// direction 0 shows the front (the turret's red eye, the caster's green eyes and hands), 4 the back, and 2
-// the monster's left side, turned away from the light that falls on its right.
+// direction 0 shows the front (the turret's red eye, the caster's green eyes and hands), 4 the back. The
+// light stays with the viewer, so every side is about as bright as the brightest: no back in the dark.
 TEST(MonsterContent, WalkDirectionsAreDifferentViewsGoingRoundFromTheFront) {
     const auto red = [](Rgb c) { return c.r > 200 && c.g < 140 && c.b < 90; };
     const auto green = [](Rgb c) { return c.g > 200 && c.r < 200 && c.b < 180; };
@@ -175,17 +199,24 @@ TEST(MonsterContent, WalkDirectionsAreDifferentViewsGoingRoundFromTheFront) {
                 EXPECT_LT(countPixels(frameOf(*flic, 4, 0), green),
                           countPixels(frameOf(*flic, 0, 0), green) / 3);
             }
-            if (monster != "turret") {
-                // The light comes from the monster's right: its right side (direction 6) is the lit one.
-                EXPECT_GT(meanBrightness(frameOf(*flic, 6, 0)), meanBrightness(frameOf(*flic, 2, 0)) + 10);
+            double brightest = 0.0;
+            for (int d = 0; d < 8; ++d) {
+                brightest = std::max(brightest, meanBrightness(frameOf(*flic, d, 0)));
+            }
+            for (int d = 0; d < 8; ++d) {
+                const double mean = meanBrightness(frameOf(*flic, d, 0));
+                EXPECT_GE(mean, 50.0) << "direction " << d;
+                EXPECT_GE(mean, 0.75 * brightest) << "direction " << d;
             }
         }
         a.archive.ReleaseAll();
     }
 }
 
-// Every picture reads against any wall: see-through corners and a dark ring round the silhouette.
-TEST(MonsterContent, FramesHaveSeeThroughCornersAndADarkOutline) {
+// Every picture reads against any wall: see-through round the figure and a dark ring round the silhouette.
+// The pictures are cut close, so their edges touch that ring, but no edge cuts into the figure itself (a
+// raised fist or a halberd running off the picture would leave lit pixels on the edge).
+TEST(MonsterContent, FramesHaveADarkOutlineThatNoEdgeCuts) {
     for (const auto& [file, size] : kVariants) {
         Opened a(file);
         for (const std::string& monster : kMonsters) {
@@ -198,30 +229,36 @@ TEST(MonsterContent, FramesHaveSeeThroughCornersAndADarkOutline) {
                     const Image& p = *flic->frames[i].image;
                     const int w = p.width;
                     const int h = p.height;
-                    EXPECT_EQ(p.pixels[0], 0) << "frame " << i;
-                    EXPECT_EQ(p.pixels[w - 1], 0) << "frame " << i;
-                    EXPECT_EQ(p.pixels[(h - 1) * w], 0) << "frame " << i;
-                    EXPECT_EQ(p.pixels[h * w - 1], 0) << "frame " << i;
                     int rim = 0;
                     int dark = 0;
+                    int litBorder = 0;
+                    int seeThrough = 0;
                     for (int y = 0; y < h; ++y) {
                         for (int x = 0; x < w; ++x) {
                             if (p.pixels[y * w + x] == 0) {
+                                ++seeThrough;
                                 continue;
                             }
+                            const bool onBorder = x == 0 || y == 0 || x == w - 1 || y == h - 1;
                             const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1 ||
                                               p.pixels[y * w + x - 1] == 0 || p.pixels[y * w + x + 1] == 0 ||
                                               p.pixels[(y - 1) * w + x] == 0 ||
                                               p.pixels[(y + 1) * w + x] == 0;
+                            const Rgb c = rgbOf(p.pixels[y * w + x]);
+                            const bool isDark = std::max({c.r, c.g, c.b}) < 80;
                             if (edge) {
-                                const Rgb c = rgbOf(p.pixels[y * w + x]);
                                 ++rim;
-                                dark += std::max({c.r, c.g, c.b}) < 80 ? 1 : 0;
+                                dark += isDark ? 1 : 0;
+                            }
+                            if (onBorder) {
+                                litBorder += isDark ? 0 : 1;
                             }
                         }
                     }
                     ASSERT_GT(rim, 0) << "frame " << i << " is empty";
                     EXPECT_GE(dark * 10, rim * 9) << "frame " << i << ": " << dark << " of " << rim;
+                    EXPECT_EQ(litBorder, 0) << "frame " << i;
+                    EXPECT_GE(seeThrough * 5, w * h) << "frame " << i;
                 }
             }
         }
@@ -229,8 +266,8 @@ TEST(MonsterContent, FramesHaveSeeThroughCornersAndADarkOutline) {
     }
 }
 
-// A death begins standing and ends in remains on the floor: the last frame's top is far lower than the
-// first's, and both rest on the bottom row. The strike frame of an attack is its own picture, and the
+// A death begins standing and ends in remains on the floor: the last frame is far lower than the first,
+// and both rest on their bottom rows. The strike frame of an attack is its own picture, and the
 // ranged monsters' glows with a flash far larger than the recovery's.
 TEST(MonsterContent, DeathsEndOnTheFloorAndAttacksFlashAtTheStrike) {
     const auto glowing = [](Rgb c) { return std::max({c.r, c.g, c.b}) > 200; };
@@ -240,12 +277,14 @@ TEST(MonsterContent, DeathsEndOnTheFloorAndAttacksFlashAtTheStrike) {
             SCOPED_TRACE(monster + " in " + file);
             const Flic* death = LoadFlic(a.archive, PixelFormat::Rgb565, upper(monster) + "_DYING");
             ASSERT_NE(death, nullptr);
-            const auto [firstTop, firstBottom] = drawnRows(*death->frames[0].image);
-            const auto [lastTop, lastBottom] = drawnRows(*death->frames[death->frameCount - 1].image);
-            const int floor = death->frames[0].image->height - 1;
-            EXPECT_GE(firstBottom, floor - size / 16);
-            EXPECT_GE(lastBottom, floor - size / 16);
-            EXPECT_GT(lastTop - firstTop, (firstBottom - firstTop) / 4);
+            const Image& first = *death->frames[0].image;
+            const Image& last = *death->frames[death->frameCount - 1].image;
+            const auto [firstTop, firstBottom] = drawnRows(first);
+            const auto [lastTop, lastBottom] = drawnRows(last);
+            EXPECT_GE(firstBottom, first.height - 1 - size / 16);
+            EXPECT_GE(lastBottom, last.height - 1 - size / 16);
+            // A body lies far lower than it stood; the turret's dome lies beside its broken foot.
+            EXPECT_LT(lastBottom - lastTop, (firstBottom - firstTop) * (monster == "turret" ? 0.9 : 0.7));
 
             const Flic* attack = LoadFlic(a.archive, PixelFormat::Rgb565, upper(monster) + "_ATTACKING");
             ASSERT_NE(attack, nullptr);
@@ -263,8 +302,95 @@ TEST(MonsterContent, DeathsEndOnTheFloorAndAttacksFlashAtTheStrike) {
     }
 }
 
-TEST(MonsterContent, AnUnknownMonsterIsAContentError) {
+// What a monster leaves behind is its death's last frame as a picture of its own: the same size and pixels,
+// so it stands where the death ended. The eyes and hands that glowed in life are dark in it.
+TEST(MonsterContent, RemainsAreTheLastFrameOfTheDeathWithTheLightsOut) {
+    const auto green = [](Rgb c) { return c.g > 200 && c.r < 200 && c.b < 180; };
+    const auto yellow = [](Rgb c) { return c.r > 200 && c.g > 170 && c.b < 120; };
+    for (const auto& [file, size] : kVariants) {
+        Opened a(file);
+        for (const std::string& monster : kMonsters) {
+            SCOPED_TRACE(monster + " in " + file);
+            const Flic* walk = LoadFlic(a.archive, PixelFormat::Rgb565, upper(monster) + "_WALK");
+            ASSERT_NE(walk, nullptr);
+            const Flic* death = LoadFlic(a.archive, PixelFormat::Rgb565, upper(monster) + "_DYING");
+            ASSERT_NE(death, nullptr);
+            const Image* remains = LoadSprite(a.archive, PixelFormat::Rgb565, upper(monster) + "_REMAINS");
+            ASSERT_NE(remains, nullptr);
+            const Image& last = *death->frames[death->frameCount - 1].image;
+            EXPECT_EQ(remains->width, last.width);
+            EXPECT_EQ(remains->height, last.height);
+            EXPECT_TRUE(samePixels(*remains, last));
+            EXPECT_NE(remains->flags & kImageTransparent, 0);
+            // The caster's eyes and hands glow green, the skirmisher's eyes yellow.
+            if (monster == "caster") {
+                EXPECT_GT(countPixels(frameOf(*walk, 0, 0), green), 0);
+                EXPECT_EQ(countPixels(*remains, green), 0);
+            }
+            if (monster == "skirmisher") {
+                EXPECT_GT(countPixels(frameOf(*walk, 0, 0), yellow), 0);
+                EXPECT_EQ(countPixels(*remains, yellow), 0);
+            }
+        }
+        a.archive.ReleaseAll();
+    }
+}
+
+// Cutting the frames to what is drawn keeps the feet in the middle: the turret's round foot never moves, so
+// in every frame of its idle and its attack a row through the foot is drawn as far from the left edge as
+// from the right.
+TEST(MonsterContent, FramesAreCutAboutTheFeet) {
+    for (const auto& [file, size] : kVariants) {
+        Opened a(file);
+        for (const std::string suffix : {"_WALK", "_ATTACKING"}) {
+            SCOPED_TRACE("TURRET" + suffix + " in " + file);
+            const Flic* flic = LoadFlic(a.archive, PixelFormat::Rgb565, "TURRET" + suffix);
+            ASSERT_NE(flic, nullptr);
+            for (int i = 0; i < flic->frameCount; ++i) {
+                const Image& p = *flic->frames[i].image;
+                const int row = p.height - 1 - size / 16;
+                int left = p.width;
+                int right = -1;
+                for (int x = 0; x < p.width; ++x) {
+                    if (p.pixels[row * p.width + x] != 0) {
+                        left = std::min(left, x);
+                        right = x;
+                    }
+                }
+                ASSERT_GE(right, 0) << "frame " << i << " does not stand near its bottom row";
+                EXPECT_GT(right - left, size / 4) << "frame " << i;
+                EXPECT_NEAR(left, p.width - 1 - right, 1) << "frame " << i;
+            }
+        }
+        a.archive.ReleaseAll();
+    }
+}
+
+// A mistake in a monster's manifest line stops the build: an unknown monster or animation, or remains
+// declared as a flic or a walk as a sprite.
+TEST(MonsterContent, MistakesInItsManifestLineAreContentErrors) {
     EXPECT_THROW(monsterFireFrame("dragon"), ContentError);
+    GeneratorRegistry registry;
+    registerMonsterGenerators(registry);
+    const ArchiveContent none;
+    BuildOptions options;
+    // Kind, monster, animation.
+    const std::vector<std::tuple<std::string, std::string, std::string>> mistakes = {
+        {"flic", "dragon", "walk"},
+        {"flic", "brute", "dance"},
+        {"flic", "brute", "remains"},
+        {"sprite", "brute", "walk"},
+    };
+    for (const auto& [kind, monster, anim] : mistakes) {
+        ManifestLine line;
+        line.name = "X";
+        line.kind = kind;
+        line.generator = "monster";
+        line.params = {{"monster", monster}, {"animation", anim}};
+        line.lineNumber = 7;
+        SCOPED_TRACE(kind + " " + monster + " " + anim);
+        EXPECT_THROW(registry.find("monster", 7)(line, options, none), ContentError);
+    }
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 // The monsters: five kinds, each drawn by the shape renderer as a posed model. A walk (or idle) flic and an
 // attack flic hold eight directions of their frames; a death flic is seen from one side and ends in remains
-// lying on the floor. Their shots in flight are glowing shapes.
+// lying on the floor, which are also a picture of their own. Their shots in flight are glowing shapes.
 //
 // Models are built in units of a hundredth of a cell: y up from the floor under the feet, the front facing
 // +z, the monster's right hand at -x (on the viewer's left when it faces the viewer).
 //
 // Directions: the game shows direction d to a viewer standing 45 * d degrees round from the monster's front,
 // counter-clockwise seen from above (direction 2 is seen from the monster's left, 4 from behind). The light
-// turns with the monster, so a side stays lit or shaded the same in every direction.
+// stays with the viewer, so the back is as plain to see as the front.
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ using model::View;
 constexpr double kPi = 3.14159265358979323846;
 
 enum class Kind { Brute, Caster, Skirmisher, Guard, Turret };
-enum class Animation { Walk, Attack, Death };
+// Remains are not an animation but the still picture that a death ends in.
+enum class Animation { Walk, Attack, Death, Remains };
 
 Kind monsterKind(const ManifestLine& line) {
     const std::string name = line.text("monster");
@@ -77,14 +79,19 @@ Animation animation(const ManifestLine& line) {
     if (name == "death") {
         return Animation::Death;
     }
+    if (name == "remains") {
+        return Animation::Remains;
+    }
     throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": unknown animation '" + name +
-                       "' (walk, attack or death)");
+                       "' (walk, attack, death or remains)");
 }
 
 // ---- Materials: earth, hide, cloth and metal; only eyes, hands and shots glow.
 
-const Material kBruteSkin{0xFF7A6A4Cu, Finish::Matte};
-const Material kBruteDark{0xFF4E4230u, Finish::Matte};
+const Material kBruteSkin{0xFF7E6650u, Finish::Matte};
+const Material kBruteDark{0xFF4E3C2Eu, Finish::Matte};
+const Material kHair{0xFF2A1E18u, Finish::Matte};
+const Material kLeather{0xFF3E2818u, Finish::Matte};
 const Material kTusk{0xFFD6C8A0u, Finish::Matte};
 const Material kHide{0xFF5A3A22u, Finish::Matte};
 const Material kIron{0xFF5C6068u, Finish::Metal};
@@ -94,9 +101,13 @@ const Material kRobe{0xFF6E2430u, Finish::Matte};
 const Material kMantle{0xFF2E2626u, Finish::Matte};
 const Material kShadow{0xFF120E0Cu, Finish::Matte};
 const Material kGreenGlow{0xFF8CFF6Au, Finish::Glow};
-const Material kGoblinSkin{0xFF8C8448u, Finish::Matte};
+const Material kGoblinSkin{0xFF6A7A38u, Finish::Matte};
+const Material kGoblinDark{0xFF3E4A22u, Finish::Matte};
 const Material kClaw{0xFFCFC2A0u, Finish::Matte};
 const Material kYellowGlow{0xFFFFD040u, Finish::Glow};
+// What the glowing eyes and hands become when the life has gone out of them.
+const Material kDeadEye{0xFF3A3428u, Finish::Matte};
+const Material kDeadHand{0xFF3C4A36u, Finish::Matte};
 const Material kTabard{0xFF2A3A6Au, Finish::Matte};
 const Material kPlume{0xFF9A1C14u, Finish::Matte};
 const Material kWood{0xFF7A4E2Au, Finish::Wood};
@@ -140,6 +151,7 @@ struct Pose {
     double glow = 0.0;   // 0 resting, 1 charged
     double flash = 0.0;  // the strike's flash
     double recoil = 0.0;
+    bool dead = false;  // eyes and hands no longer glow
 };
 
 constexpr double kSide[2] = {-1.0, 1.0};
@@ -170,17 +182,127 @@ Vec3 limb(Model& m, Vec3 root, Vec3 dir1, double len1, double r1, Vec3 dir2, dou
     return end;
 }
 
-// Legs from hips at (x, hipY, 0) with a boot at each ankle.
-void legs(Model& m, const Pose& pose, double hipX, double hipY, double thigh, double shin, double r,
-          const Material& upper, const Material& lower, const Material& foot, double footLength) {
+// The lowest point of a shape: how far its surface reaches straight down.
+double lowestPoint(const model::Shape& s) {
+    const Transform& t = s.place;
+    // The world's y axis in the shape's own space.
+    const double up[3] = {t.m[1][0], t.m[1][1], t.m[1][2]};
+    const double across = std::sqrt(up[0] * up[0] + up[2] * up[2]);
+    double reach = 0.0;
+    switch (s.primitive) {
+        case model::Primitive::Sphere:
+            reach = s.size.x;
+            break;
+        case model::Primitive::Ellipsoid:
+            reach = std::sqrt(std::pow(s.size.x * up[0], 2) + std::pow(s.size.y * up[1], 2) +
+                              std::pow(s.size.z * up[2], 2));
+            break;
+        case model::Primitive::Box:
+            reach = std::abs(s.size.x * up[0]) + std::abs(s.size.y * up[1]) + std::abs(s.size.z * up[2]);
+            break;
+        case model::Primitive::Capsule:
+            reach = s.size.y * std::abs(up[1]) + s.size.x;
+            break;
+        case model::Primitive::Cylinder:
+        case model::Primitive::Cone: {
+            // Each end circle reaches its radius times how far its plane tilts from level.
+            const double bottom = -s.size.y * up[1] - s.size.x * across;
+            const double top =
+                s.size.y * up[1] - (s.primitive == model::Primitive::Cone ? s.size.z : s.size.x) * across;
+            return t.offset.y + std::min(bottom, top) - s.round;
+        }
+        case model::Primitive::Torus:
+            reach = s.size.x * across + s.size.y;
+            break;
+        case model::Primitive::Outline: {
+            double low = 0.0;
+            for (const auto& [x, y] : s.outline) {
+                low = std::min(low, x * up[0] + y * up[1] - std::abs(s.size.z * up[2]));
+            }
+            return t.offset.y + low - s.round;
+        }
+    }
+    return t.offset.y - reach - s.round;
+}
+
+// The lowest point of what a model adds (a cut takes away, so it never reaches lower).
+double lowestPoint(const Model& m) {
+    double low = std::numeric_limits<double>::max();
+    for (const model::Shape& s : m.shapes) {
+        if (s.combine == model::Combine::Add) {
+            low = std::min(low, lowestPoint(s));
+        }
+    }
+    return low;
+}
+
+// What the legs stand on: a boot, a broad bare foot with blunt toes, or a long narrow foot with claws.
+enum class Foot { Boot, Bare, Clawed };
+
+// How far below the ankle a foot of that style reaches, for a leg of radius r.
+double footDepth(Foot style, double r) {
+    switch (style) {
+        case Foot::Boot:
+            return r * 1.1;
+        case Foot::Bare:
+            return r * 0.85;
+        case Foot::Clawed:
+            return r * 0.8;
+    }
+    return 0.0;
+}
+
+// Legs from hips at (x, hipY, 0) with a foot at each ankle. The thigh and shin are shortened together by
+// the foot's depth, so that a straight leg stands with its sole on the floor. Returns how far the lowest
+// foot reaches below the floor (a foot tipped onto its toes), for the body to be raised by; 0 if none.
+double legs(Model& m, const Pose& pose, double hipX, double hipY, double thighLength, double shinLength,
+            double r, const Material& upper, const Material& lower, const Material& foot, double footLength,
+            Foot style = Foot::Boot) {
+    const double k = 1.0 - footDepth(style, r) / (thighLength + shinLength);
+    const double thigh = thighLength * k;
+    const double shin = shinLength * k;
+    double sink = 0.0;
     for (int s = 0; s < 2; ++s) {
         const Vec3 hip{kSide[s] * hipX, hipY + pose.lift, 0};
         const Vec3 ankle = limb(m, hip, swing(pose.leg[s], 3, kSide[s]), thigh, r,
                                 swing(pose.leg[s] - pose.knee[s], 0, kSide[s]), shin, r * 0.85, upper, lower);
         const double turn = std::max(-20.0, std::min(25.0, pose.leg[s] - pose.knee[s]));
-        m.add(at(box({r * 0.8, r * 0.45, footLength / 2}, foot, r * 0.35),
-                 plus(ankle, {0, -r * 0.3, footLength * 0.3}), -turn, 0, 0));
+        // The foot's own frame: x across, y up, z towards the toes, tipped with the shin.
+        const Transform place = Transform::turned(-turn, 0, 0).then(Transform::moved(ankle));
+        Model f;
+        switch (style) {
+            case Foot::Boot:
+                f.add(at(box({r * 0.8, r * 0.45, footLength / 2}, foot, r * 0.35),
+                         {0, -r * 0.3, footLength * 0.3}));
+                break;
+            case Foot::Bare:
+                f.add(at(ellipsoid({r * 1.05, r * 0.6, footLength * 0.55}, foot),
+                         {0, -r * 0.25, footLength * 0.3}));
+                for (int t = -1; t <= 1; ++t) {
+                    f.add(at(sphere(r * 0.38, foot), {t * r * 0.55, -r * 0.45, footLength * 0.78}));
+                }
+                break;
+            case Foot::Clawed:
+                f.add(at(ellipsoid({r * 0.9, r * 0.5, footLength * 0.6}, foot),
+                         {0, -r * 0.3, footLength * 0.35}));
+                for (int t = -1; t <= 1; ++t) {
+                    f.add(between(cone(r * 0.3, r * 0.05, 0, kClaw),
+                                  {t * r * 0.5, -r * 0.45, footLength * 0.8},
+                                  {t * r * 0.8, -r * 0.65, footLength * 1.15}));
+                }
+                break;
+        }
+        for (const model::Shape& shape : f.placed(place).shapes) {
+            sink = std::max(sink, -lowestPoint(shape));
+            m.add(shape);
+        }
     }
+    return sink;
+}
+
+// The model raised by height.
+Model raised(const Model& m, double height) {
+    return height > 0.0 ? m.placed(Transform::moved({0, height, 0})) : m;
 }
 
 // The upper body's placement: leaned forward about the hips, then raised to them.
@@ -188,27 +310,51 @@ Transform upperBody(const Pose& pose, double hipY) {
     return Transform::turned(pose.lean, 0, 0).then(Transform::moved({0, hipY + pose.lift, 0}));
 }
 
-// ---- The brute: a hulking hunched ogre with huge arms and iron-bound fists.
+// ---- The brute: a hulking hunched ogre, pot-bellied, with huge arms, iron-bound fists and an iron
+// pauldron on its left shoulder; a small head sunk forward under a heavy brow, its jaw jutting with tusks.
+
+Model bruteHead(bool dead) {
+    Model h;
+    h.add(at(ellipsoid({10.5, 10, 10.5}, kBruteSkin), {0, 3.5, -2}));
+    // The brow ridge overhangs the small eyes; a broad flat nose below it.
+    h.add(at(ellipsoid({11, 3.4, 5.5}, kBruteSkin), {0, 4.5, 5.5}, -10, 0, 0));
+    h.add(at(ellipsoid({3.6, 2.8, 3.2}, kBruteDark), {0, 0.5, 9.6}));
+    for (int s = 0; s < 2; ++s) {
+        h.add(at(sphere(1.3, dead ? kDeadEye : glowOf(0xFFB030)), {kSide[s] * 4.0, 2.0, 8.4}));
+        // Small ears swept back.
+        h.add(between(cone(2.6, 0.4, 0, kBruteSkin), {kSide[s] * 8.5, 3, -1}, {kSide[s] * 13, 6, -5}));
+    }
+    // The heavy under-shot jaw, wider than the skull, its lower teeth showing, tusks rising past the nose.
+    h.add(at(box({10, 4.2, 7}, kBruteSkin, 3), {0, -5.5, 5.5}));
+    h.add(at(box({7, 0.6, 1.2}, kShadow, 0.4), {0, -2.6, 13.4}));
+    for (int s = 0; s < 2; ++s) {
+        h.add(between(cone(2.0, 0.3, 0, kTusk), {kSide[s] * 6.0, -3.0, 13.0}, {kSide[s] * 7.6, 4.5, 14.2}));
+    }
+    // A greasy topknot.
+    h.add(between(cone(3.4, 1.2, 0, kHair), {0, 10.5, -4}, {0, 17, -10}));
+    return h;
+}
 
 Model brute(const Pose& pose) {
     Model m;
     constexpr double kHip = 40.0;
-    legs(m, pose, 13, kHip, 20, 20, 7.5, kBruteSkin, kBruteSkin, kHide, 20);
+    const double sink =
+        legs(m, pose, 13, kHip, 20, 20, 8.5, kBruteSkin, kBruteSkin, kBruteSkin, 20, Foot::Bare);
     Model top;
+    // Hips wrapped in hide with flaps front and back, held by a belt with a brass buckle.
     top.add(at(ellipsoid({19, 11, 14}, kHide), {0, 0, 0}));
-    top.add(at(box({18, 9, 3}, kHide, 1.5), {0, -10, 10}));
-    top.add(at(torus(17, 2.5, kIron), {0, 4, 0}, 0, 0, 0));
-    top.add(at(ellipsoid({20, 17, 15}, kBruteSkin), {0, 16, 2}));
-    top.add(at(ellipsoid({26, 18, 17}, kBruteSkin), {0, 36, -1}));
-    top.add(at(ellipsoid({21, 11, 14}, kBruteDark), {0, 50, -7}));
-    // A small head sunk forward between the shoulders: brow, tusked jaw and small glinting eyes.
-    top.add(at(sphere(9.5, kBruteSkin), {0, 52, 12}));
-    top.add(at(box({8.5, 3.5, 5}, kBruteDark, 2), {0, 55, 16}));
-    top.add(at(box({9, 4.5, 6}, kBruteSkin, 2.5), {0, 45.5, 15}));
+    top.add(at(box({11, 10, 2}, kHide, 1.5), {0, -10, 11}, -8, 0, 0));
+    top.add(at(box({12, 9, 2}, kHide, 1.5), {0, -9, -11}, 8, 0, 0));
+    top.add(at(torus(18, 2.6, kLeather), {0, 5, 0}));
+    top.add(at(box({4, 3.5, 1.5}, kBrass, 0.8), {0, 5, 19.5}));
+    // Belly, barrel chest and the hunched mass of the neck and shoulders.
+    top.add(at(ellipsoid({20, 17, 16}, kBruteSkin), {0, 17, 4}));
+    top.add(at(ellipsoid({26, 20, 17}, kBruteSkin), {0, 33, -1}));
+    top.add(at(ellipsoid({21, 12, 14}, kBruteSkin), {0, 47, -6}));
     for (int s = 0; s < 2; ++s) {
-        top.add(at(cone(1.6, 0.3, 3.2, kTusk), {kSide[s] * 5.5, 51, 20}, -15, 0, kSide[s] * 10));
-        top.add(at(sphere(1.6, glowOf(0xFFC030)), {kSide[s] * 3.6, 52.5, 20.5}));
+        top.add(at(ellipsoid({11, 8, 6}, kBruteSkin), {kSide[s] * 11, 38, 11}));
     }
+    top.add(bruteHead(pose.dead).placed(Transform::moved({0, 51, 13})));
     // The arms: massive shoulders, iron bracers, fists like boulders.
     for (int s = 0; s < 2; ++s) {
         const Vec3 shoulder{kSide[s] * 28, 44, -2};
@@ -217,14 +363,22 @@ Model brute(const Pose& pose) {
         const Vec3 d2 = swing(pose.arm[s] + 10 + 25 + pose.elbow[s], 8 + pose.spread[s], kSide[s]);
         const Vec3 elbow = plus(shoulder, times(d1, 25));
         const Vec3 wrist = plus(elbow, times(d2, 24));
-        top.add(between(capsule(8.5, 0, kBruteSkin), shoulder, elbow));
-        top.add(between(capsule(9.5, 0, kBruteSkin), elbow, wrist));
+        top.add(between(cone(10, 8, 0, kBruteSkin), shoulder, elbow));
+        top.add(between(cone(8, 9.5, 0, kBruteSkin), elbow, wrist));
         top.add(
             between(cylinder(10.5, 0, kIron, 0.8), plus(elbow, times(d2, 11)), plus(elbow, times(d2, 21))));
-        top.add(at(sphere(10.5, kBruteDark), plus(wrist, times(d2, 5))));
+        top.add(at(sphere(10.5, kBruteSkin), plus(wrist, times(d2, 5))));
+        top.add(between(cylinder(10.2, 0, kIron, 0.6), plus(wrist, times(d2, 4)), plus(wrist, times(d2, 7))));
+    }
+    // The pauldron: an iron shell strapped over the left shoulder, with two spikes.
+    const Vec3 left{28, 47, -2};
+    top.add(at(ellipsoid({14, 8, 14}, kIron), left, 0, 0, -20));
+    for (int i = 0; i < 2; ++i) {
+        const Vec3 base = plus(left, {2.0 + 5 * i, 5.0 - 2 * i, -4.0 + 8 * i});
+        top.add(between(cone(2.6, 0.3, 0, kSteel), base, plus(base, {3.5, 8, 0})));
     }
     m.add(top.placed(upperBody(pose, kHip)));
-    return m;
+    return raised(m, sink);
 }
 
 // ---- The caster: a hooded figure in a long red robe, the face in shadow, eyes and hands glowing green.
@@ -239,7 +393,7 @@ Model caster(const Pose& pose, double walkPhase) {
     m.add(robe.placed(Transform::turned(sway, 0, 0).then(Transform::moved({0, pose.lift, 0}))));
     for (int s = 0; s < 2; ++s) {
         const double z = 18 + 5 * std::sin(walkPhase) * -kSide[s];
-        m.add(at(box({4.5, 3, 5}, kHide, 2), {kSide[s] * 8, 3, z}));
+        m.add(at(ellipsoid({5, 3.2, 6}, kHide), {kSide[s] * 8, 3, z}));
     }
     Model top;
     top.add(at(torus(13, 2.2, kBrass), {0, 0, 0}));
@@ -250,7 +404,7 @@ Model caster(const Pose& pose, double walkPhase) {
     top.add(between(cone(8, 1, 0, kMantle), {0, 38, -4}, {0, 46, -14}));
     top.add(at(ellipsoid({7, 8, 5}, kShadow), {0, 32, 8}));
     for (int s = 0; s < 2; ++s) {
-        top.add(at(sphere(1.5, kGreenGlow), {kSide[s] * 3, 33, 12}));
+        top.add(at(sphere(1.5, pose.dead ? kShadow : kGreenGlow), {kSide[s] * 3, 33, 12}));
     }
     // Bell sleeves and glowing hands.
     for (int s = 0; s < 2; ++s) {
@@ -262,7 +416,7 @@ Model caster(const Pose& pose, double walkPhase) {
         top.add(between(capsule(4.5, 0, kRobe), shoulder, elbow));
         top.add(between(cone(4.5, 7.5, 0, kRobe), elbow, wrist));
         const double r = 4.2 + 2.0 * pose.glow;
-        top.add(at(sphere(r, kGreenGlow), plus(wrist, times(d2, r * 0.6))));
+        top.add(at(sphere(r, pose.dead ? kDeadHand : kGreenGlow), plus(wrist, times(d2, r * 0.6))));
     }
     if (pose.flash > 0.0) {
         top.add(at(sphere(9 * pose.flash, glowOf(0xF4FFD8)), {0, 18, 38}));
@@ -277,17 +431,20 @@ Model caster(const Pose& pose, double walkPhase) {
 Model skirmisher(const Pose& pose) {
     Model m;
     constexpr double kHip = 30.0;
-    legs(m, pose, 7, kHip, 17, 18, 3.6, kGoblinSkin, kGoblinSkin, kGoblinSkin, 12);
+    const double sink =
+        legs(m, pose, 7, kHip, 17, 18, 3.6, kGoblinSkin, kGoblinSkin, kGoblinSkin, 12, Foot::Clawed);
     Model top;
     top.add(at(ellipsoid({9, 6, 7}, kHide), {0, 0, 0}));
     top.add(at(box({7, 6, 1.2}, kHide, 0.8), {0, -7, 6}, 10, 0, 0));
     top.add(at(ellipsoid({9, 14, 7}, kGoblinSkin), {0, 14, 0}));
     for (int i = 0; i < 3; ++i) {
-        top.add(at(cone(2.2, 0.2, 2.4, kBruteDark), {0, 10.0 + i * 6, -7}, -70, 0, 0));
+        top.add(at(cone(2.2, 0.2, 2.4, kGoblinDark), {0, 10.0 + i * 6, -7}, -70, 0, 0));
     }
-    // A tail behind.
-    top.add(between(capsule(2.2, 0, kGoblinSkin), {0, 0, -6}, {0, -6, -20}));
-    top.add(between(capsule(1.6, 0, kGoblinSkin), {0, -6, -20}, {0, 0, -32}));
+    // A tail behind, or lying limp along a leg.
+    const Vec3 tailBend = pose.dead ? Vec3{4, -10, -7} : Vec3{0, -6, -20};
+    const Vec3 tailTip = pose.dead ? Vec3{9, -21, -6} : Vec3{0, 0, -32};
+    top.add(between(capsule(2.2, 0, kGoblinSkin), {0, 0, -6}, tailBend));
+    top.add(between(capsule(1.6, 0, kGoblinSkin), tailBend, tailTip));
     // The head thrust forward: ears swept out, yellow eyes, a wide mouth with teeth.
     const Vec3 head{0, 31, 8};
     top.add(at(sphere(9, kGoblinSkin), head));
@@ -296,7 +453,7 @@ Model skirmisher(const Pose& pose) {
     for (int s = 0; s < 2; ++s) {
         top.add(between(cone(3.5, 0.3, 0, kGoblinSkin), plus(head, {kSide[s] * 7, 2, -1}),
                         plus(head, {kSide[s] * 20, 9, -5})));
-        top.add(at(sphere(2.0, kYellowGlow), plus(head, {kSide[s] * 3.4, 1.5, 8})));
+        top.add(at(sphere(2.0, pose.dead ? kDeadEye : kYellowGlow), plus(head, {kSide[s] * 3.4, 1.5, 8})));
         top.add(at(cone(0.9, 0.1, 1.2, kClaw), plus(head, {kSide[s] * 2.5, -4.4, 9.8}), 180, 0, 0));
     }
     for (int s = 0; s < 2; ++s) {
@@ -312,7 +469,7 @@ Model skirmisher(const Pose& pose) {
         }
     }
     m.add(top.placed(upperBody(pose, kHip)));
-    return m;
+    return raised(m, sink);
 }
 
 // ---- The guard: steel helmet with a red crest, breastplate over a blue tabard, a round shield on the left
@@ -332,7 +489,7 @@ Model halberd() {
 Model guard(const Pose& pose, double halberdTilt) {
     Model m;
     constexpr double kHip = 48.0;
-    legs(m, pose, 9, kHip, 23, 23, 5.0, kHide, kSteel, kIron, 15);
+    const double sink = legs(m, pose, 9, kHip, 23, 23, 5.0, kHide, kSteel, kIron, 15);
     Model top;
     top.add(at(ellipsoid({14, 8, 10}, kHide), {0, 0, 0}));
     top.add(at(torus(13.5, 2.2, kHide), {0, 4, 0}));
@@ -373,7 +530,7 @@ Model guard(const Pose& pose, double halberdTilt) {
         }
     }
     m.add(top.placed(upperBody(pose, kHip)));
-    return m;
+    return raised(m, sink);
 }
 
 // ---- The turret: a squat stone emplacement with an iron dome, a barrel and a glowing red eye.
@@ -396,7 +553,10 @@ Model turretDome(double glow, double flash, double recoil) {
     m.add(at(sphere(22, kIron), {0, 32, 0}));
     m.add(cut(at(box({30, 10, 30}, kIron), {0, 19, 0})));
     m.add(at(torus(24, 2.5, kBrass), {0, 29, 0}));
-    m.add(at(box({3, 7, 10}, kIron, 1.5), {0, 56, -6}));
+    // A short vent pipe on the dome's back, ringed in brass.
+    m.add(between(cylinder(4, 0, kIron, 0.6), {0, 44, -12}, {0, 58, -16}));
+    m.add(between(cylinder(5.2, 0, kBrass, 0.5), {0, 56, -15.5}, {0, 59, -16.4}));
+    m.add(cut(between(cylinder(2.5, 0, kIron), {0, 52, -14.8}, {0, 62, -17.6})));
     for (int i = 0; i < 6; ++i) {
         const double a = rad(i * 60.0 + 30);
         m.add(at(sphere(1.5, kBrass), {23 * std::sin(a), 31, 23 * std::cos(a)}));
@@ -447,7 +607,8 @@ Model turretWreck(int frame) {
     const Transform tip = Transform::moved({0, -29, 0})
                               .then(Transform::turned(0, 0, 85 * fall))
                               .then(Transform::moved({-38 * fall, 29 - 12 * fall, 6 * fall}));
-    m.add(turretDome(-1.0, 0, 0).placed(tip));
+    const Model dome = turretDome(-1.0, 0, 0).placed(tip);
+    m.add(raised(dome, -lowestPoint(dome)));
     const int stones = 4 + frame * 2;
     for (int i = 0; i < stones; ++i) {
         const double a = rad(i * 137.5);
@@ -463,42 +624,43 @@ Model turretWreck(int frame) {
 int walkFrames(Kind kind) {
     return kind == Kind::Turret ? 2 : 4;
 }
+// A step of the walk (or a beat of the turret's idle glow), in milliseconds: the heavy brute plods, the
+// skirmisher scuttles.
 int16_t walkDelay(Kind kind) {
     switch (kind) {
         case Kind::Brute:
-            return 180;
+            return 140;
         case Kind::Caster:
-            return 160;
+            return 130;
         case Kind::Skirmisher:
-            return 120;
+            return 100;
         case Kind::Guard:
-            return 150;
+            return 120;
         case Kind::Turret:
-            return 320;
+            return 140;
     }
-    return 150;
+    return 120;
 }
-// Wind-up, strike (the fire frame), recover.
+// Wind-up, strike (the fire frame), recover: a whole attack takes 0.78 s for the brute, 0.68 s for the
+// guard, 0.64 s for the caster, 0.58 s for the turret and 0.5 s for the skirmisher.
 constexpr int kFireFrame = 1;
 std::vector<int16_t> attackDelays(Kind kind) {
     switch (kind) {
         case Kind::Brute:
-            return {240, 110, 200};
+            return {330, 160, 290};
         case Kind::Caster:
-            return {220, 110, 180};
+            return {260, 130, 250};
         case Kind::Skirmisher:
-            return {140, 80, 120};
+            return {200, 100, 200};
         case Kind::Guard:
-            return {200, 90, 170};
+            return {280, 140, 260};
         case Kind::Turret:
-            return {200, 80, 160};
+            return {240, 120, 220};
     }
     return {};
 }
 constexpr int kDeathFrames = 5;
-std::vector<int16_t> deathDelays() {
-    return {120, 110, 110, 130, 200};
-}
+constexpr int16_t kDeathDelay = 120;
 
 Model walkModel(Kind kind, int frame) {
     switch (kind) {
@@ -544,11 +706,11 @@ Model attackModel(Kind kind, int frame) {
     switch (kind) {
         case Kind::Brute: {
             Pose p = walkPose(0, 0, 0, 18);
-            if (frame == 0) {  // both fists raised high
+            if (frame == 0) {  // both fists raised over the head, the elbows bent back
                 p.lean = 5;
-                p.arm[0] = p.arm[1] = 160;
-                p.elbow[0] = p.elbow[1] = -10;
-                p.spread[0] = p.spread[1] = 8;
+                p.arm[0] = p.arm[1] = 145;
+                p.elbow[0] = p.elbow[1] = 25;
+                p.spread[0] = p.spread[1] = 4;
             } else if (frame == 1) {  // smashed down in front
                 p.lean = 38;
                 p.leg[1] = 25;
@@ -659,21 +821,18 @@ Model deathModel(Kind kind, int frame) {
     p.spread[0] = p.spread[1] = frame == 0 ? 35 : 15;
     p.lean = frame == 0 ? -15 : 0;
     p.knee[0] = p.knee[1] = frame == 0 ? 25 : 10;
+    // The eyes and hands go out as it falls.
+    p.dead = frame >= 2;
     Model body;
     double tall = 100.0;
-    double thick = 16.0;
-    double depth = 11.0;
     switch (kind) {
         case Kind::Brute:
             p.lean += 10;
             body = brute(p);
             tall = 105;
-            thick = 34;
-            depth = 17;
             break;
         case Kind::Caster:
             body = caster(p, 0);
-            thick = 20;
             break;
         case Kind::Skirmisher:
             p.lean += 25;
@@ -681,12 +840,9 @@ Model deathModel(Kind kind, int frame) {
             p.knee[0] = p.knee[1] = 45;
             body = skirmisher(p);
             tall = 70;
-            thick = 13;
-            depth = 9;
             break;
         case Kind::Guard:
             body = guard(p, -8);
-            thick = 18;
             break;
         case Kind::Turret:
             break;
@@ -698,22 +854,21 @@ Model deathModel(Kind kind, int frame) {
         m.add(at(ellipsoid({tall * (0.2 + 0.12 * (frame - 3)), 1.2, 16 + 5.0 * (frame - 3)}, kBlood),
                  {-tall * 0.15, 0.6, 4}));
     }
-    // At the end it rolls onto its back, the front to the ceiling.
+    // At the end it rolls onto its back, the front to the ceiling. Whatever part of it is lowest rests on
+    // the floor.
     const double rolls[kDeathFrames] = {0, 0, 0, 0.5, 1};
     const double r = rolls[frame];
-    const double axis = thick * std::sin(a);
     const Transform fall = Transform::turned(0, 0, angles[frame])
                                .then(Transform::moved({tall * 0.45 * std::sin(a), 0, 0}))
-                               .then(Transform::turned(-90 * r, 0, 0))
-                               .then(Transform::moved({0, axis * (1 - r) + depth * r, 0}));
-    m.add(body.placed(fall));
+                               .then(Transform::turned(-90 * r, 0, 0));
+    const Model fallen = body.placed(fall);
+    m.add(fallen.placed(Transform::moved({0, -lowestPoint(fallen), 0})));
     return m;
 }
 
-// ---- Rendering: every frame of a flic on a canvas of the same size, the feet at the middle of its bottom.
+// ---- Rendering: every frame drawn at the level's texel size, the feet at the middle of its bottom row.
 
 constexpr double kPitch = 8.0;
-const Vec3 kLightInModel{-0.4, 0.8, 0.45};
 
 // Units per cell of each kind: the pictures are made at a size that stands them the wanted part of a cell
 // tall with the level's texture scale.
@@ -730,90 +885,158 @@ double pixelsPerUnit(Kind kind, int textureSize) {
     }
 }
 
-Picture renderTurned(const Model& m, double turn, int width, int height, double ppu) {
-    const Transform t = Transform::turned(0, turn, 0);
+// The model turned by turn degrees about its vertical axis and seen slightly from above, the feet at the
+// middle of a picture twelve rows above its bottom, which is large enough to hold the whole model. The light
+// stays with the viewer, from the upper left as on the weapons and items, with enough ambient light that the
+// back and the shaded side read as well as the front.
+Picture renderTurned(const Model& m, double turn, double ppu) {
+    const Model turned = m.placed(Transform::turned(0, turn, 0));
     View v;
-    v.width = width;
-    v.height = height;
     v.pixelsPerUnit = ppu;
     v.target = {0, 0, 0};
-    v.anchorX = width / 2.0;
-    v.anchorY = height - 6.0;
+    v.anchorX = 0.0;
+    v.anchorY = 0.0;
     v.pitch = kPitch;
     v.samples = 3;
     v.outlineWidth = 1;
+    const auto [centre, radius] = model::bounds(turned);
+    const auto [cx, cy] = model::project(v, centre);
+    const double reach = radius * ppu + 2.0 + v.outlineWidth;
+    constexpr int kBelow = 12;
+    v.width = 2 * static_cast<int>(std::ceil(std::abs(cx) + reach));
+    v.height = static_cast<int>(std::ceil(std::max(0.0, reach - cy))) + kBelow;
+    v.anchorX = v.width / 2.0;
+    v.anchorY = v.height - static_cast<double>(kBelow);
     model::Light light;
-    light.ambient = 0.42;
-    light.towards = t.then(Transform::turned(kPitch, 0, 0)).turn(kLightInModel);
-    return model::render(m.placed(t), v, light);
+    light.ambient = 0.5;
+    light.diffuse = 0.72;
+    return model::render(turned, v, light);
 }
 
-// Cuts every frame to the same box: the union of what is drawn, widened to stay centred on the feet.
-void cropTogether(std::vector<Picture>& frames) {
-    const int w = frames.front().width();
-    int top = frames.front().height();
-    int bottom = -1;
+// What a picture holds: its drawn rows counted up from its bottom row, and the half width about its middle
+// column; high is -1 when nothing is drawn.
+struct Extent {
+    int high = -1;
+    int low = 0;
     int half = 1;
-    for (const Picture& p : frames) {
-        for (int y = 0; y < p.height(); ++y) {
-            for (int x = 0; x < p.width(); ++x) {
-                if (!isTransparent(p.at(x, y))) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                    half = std::max(half, std::max(w / 2 - x, x + 1 - w / 2));
-                }
+};
+
+Extent extentOf(const Picture& p) {
+    Extent e;
+    e.low = p.height();
+    const int w = p.width();
+    for (int y = 0; y < p.height(); ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!isTransparent(p.at(x, y))) {
+                e.high = std::max(e.high, p.height() - 1 - y);
+                e.low = std::min(e.low, p.height() - 1 - y);
+                e.half = std::max(e.half, std::max(w / 2 - x, x + 1 - w / 2));
             }
         }
     }
-    if (bottom < 0) {
+    e.half = std::min(e.half, w / 2);
+    return e;
+}
+
+// The part of a picture half columns either side of its middle, from high rows up from its bottom down to
+// low rows up; what lies beyond the picture is see-through.
+Picture cropped(const Picture& p, int half, int high, int low) {
+    Picture out(2 * half, high - low + 1, 0);
+    const int top = p.height() - 1 - high;
+    const int left = p.width() / 2 - half;
+    for (int y = 0; y < out.height(); ++y) {
+        for (int x = 0; x < out.width(); ++x) {
+            const int px = left + x;
+            const int py = top + y;
+            if (px >= 0 && py >= 0 && px < p.width() && py < p.height()) {
+                out.at(x, y) = p.at(px, py);
+            }
+        }
+    }
+    return out;
+}
+
+// Cuts the frames down to what is drawn, keeping the feet at the middle of the bottom row, which is the
+// lowest drawn row of them all. Frames are taken in groups of perGroup (one direction's frames), each group
+// cut to one width. A standing flic keeps one height throughout (the game takes a picture's height as the
+// monster's height for hits and aiming); a death flic's frames each keep only their own height, the last
+// one no taller than the remains.
+void cropFrames(std::vector<Picture>& frames, size_t perGroup, bool ownHeight) {
+    std::vector<Extent> extents;
+    Extent all;
+    all.low = std::numeric_limits<int>::max();
+    for (const Picture& p : frames) {
+        extents.push_back(extentOf(p));
+        if (extents.back().high >= 0) {
+            all.high = std::max(all.high, extents.back().high);
+            all.low = std::min(all.low, extents.back().low);
+        }
+    }
+    if (all.high < 0) {
         return;
     }
-    half = std::min(half, w / 2);
-    for (Picture& p : frames) {
-        Picture out(2 * half, bottom - top + 1, 0);
-        for (int y = 0; y < out.height(); ++y) {
-            for (int x = 0; x < out.width(); ++x) {
-                out.at(x, y) = p.at(w / 2 - half + x, top + y);
-            }
+    for (size_t first = 0; first < frames.size(); first += perGroup) {
+        const size_t end = std::min(frames.size(), first + perGroup);
+        int half = 1;
+        for (size_t i = first; i < end; ++i) {
+            half = std::max(half, extents[i].half);
         }
-        p = std::move(out);
+        for (size_t i = first; i < end; ++i) {
+            const int high = ownHeight && extents[i].high >= 0 ? extents[i].high : all.high;
+            frames[i] = cropped(frames[i], half, high, all.low);
+        }
     }
+}
+
+// The frames of an animation, eight directions of them for a walk or an attack, with their delays.
+struct Frames {
+    std::vector<Picture> pictures;
+    std::vector<int16_t> delays;
+    int perDirection = 0;
+};
+
+Frames monsterFrames(Kind kind, Animation anim, int textureSize) {
+    const double ppu = pixelsPerUnit(kind, textureSize);
+    Frames out;
+    if (anim == Animation::Death) {
+        for (int f = 0; f < kDeathFrames; ++f) {
+            out.pictures.push_back(renderTurned(deathModel(kind, f), 0, ppu));
+            out.delays.push_back(kDeathDelay);
+        }
+        out.perDirection = kDeathFrames;
+        cropFrames(out.pictures, 1, true);
+        return out;
+    }
+    const std::vector<int16_t> attack = attackDelays(kind);
+    out.perDirection = anim == Animation::Walk ? walkFrames(kind) : static_cast<int>(attack.size());
+    for (int direction = 0; direction < 8; ++direction) {
+        for (int f = 0; f < out.perDirection; ++f) {
+            const Model m = anim == Animation::Walk ? walkModel(kind, f) : attackModel(kind, f);
+            out.pictures.push_back(renderTurned(m, -45.0 * direction, ppu));
+            out.delays.push_back(anim == Animation::Walk ? walkDelay(kind) : attack[static_cast<size_t>(f)]);
+        }
+    }
+    cropFrames(out.pictures, static_cast<size_t>(out.perDirection), false);
+    return out;
 }
 
 std::vector<uint8_t> monsterFlic(Kind kind, Animation anim, int textureSize) {
-    const double ppu = pixelsPerUnit(kind, textureSize);
-    std::vector<Picture> pictures;
-    std::vector<int16_t> delays;
-    const int width =
-        static_cast<int>(std::ceil(anim == Animation::Death ? 2.6 * textureSize : 1.8 * textureSize));
-    const int height = static_cast<int>(std::ceil(1.5 * textureSize));
-    if (anim == Animation::Death) {
-        const std::vector<int16_t> d = deathDelays();
-        for (int f = 0; f < kDeathFrames; ++f) {
-            pictures.push_back(renderTurned(deathModel(kind, f), 0, width, height, ppu));
-            delays.push_back(d[static_cast<size_t>(f)]);
-        }
-    } else {
-        const int frames =
-            anim == Animation::Walk ? walkFrames(kind) : static_cast<int>(attackDelays(kind).size());
-        for (int direction = 0; direction < 8; ++direction) {
-            for (int f = 0; f < frames; ++f) {
-                const Model m = anim == Animation::Walk ? walkModel(kind, f) : attackModel(kind, f);
-                pictures.push_back(renderTurned(m, -45.0 * direction, width, height, ppu));
-                delays.push_back(anim == Animation::Walk ? walkDelay(kind)
-                                                         : attackDelays(kind)[static_cast<size_t>(f)]);
-            }
-        }
-    }
-    cropTogether(pictures);
+    Frames frames = monsterFrames(kind, anim, textureSize);
     std::vector<FlicFrameSource> out;
-    for (size_t i = 0; i < pictures.size(); ++i) {
-        out.push_back({std::move(pictures[i]), delays[i], 0, 0, Storage::Rows, kImageTransparent});
+    for (size_t i = 0; i < frames.pictures.size(); ++i) {
+        out.push_back(
+            {std::move(frames.pictures[i]), frames.delays[i], 0, 0, Storage::Rows, kImageTransparent});
     }
     if (anim == Animation::Death) {
         return encodeFlic(0, static_cast<int16_t>(out.size()), out);
     }
-    return encodeFlic(45, static_cast<int16_t>(out.size() / 8), out);
+    return encodeFlic(45, static_cast<int16_t>(frames.perDirection), out);
+}
+
+// What is left on the floor: the death flic's last frame as a picture of its own.
+std::vector<uint8_t> monsterRemains(Kind kind, int textureSize) {
+    const Frames death = monsterFrames(kind, Animation::Death, textureSize);
+    return encodeSprite(death.pictures.back(), kImageTransparent, Storage::Rows);
 }
 
 // ---- Shots: the caster's green bolt with wisps circling it, the turret's red-hot pellet.
@@ -833,7 +1056,8 @@ std::vector<uint8_t> shotFlic(const std::string& shot, int textureSize, int line
         return model::render(m, v);
     };
     if (shot == "bolt") {
-        const int side = std::max(8, textureSize / 4);
+        // Wide enough for the wisps, which circle 15 units out from the middle.
+        const int side = 2 * static_cast<int>(std::ceil(0.16 * textureSize)) + 2;
         for (int f = 0; f < 3; ++f) {
             Model m;
             m.add(sphere(6.5, glowOf(0xE0FFC0)));
@@ -859,10 +1083,10 @@ std::vector<uint8_t> shotFlic(const std::string& shot, int textureSize, int line
     return encodeFlic(0, static_cast<int16_t>(out.size()), out);
 }
 
-void requireFlic(const ManifestLine& line) {
-    if (line.kind != "flic") {
-        throw ContentError("manifest line " + std::to_string(line.lineNumber) +
-                           ": this generator makes a flic, not a " + line.kind);
+void requireKind(const ManifestLine& line, const std::string& kind) {
+    if (line.kind != kind) {
+        throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": this generator makes a " +
+                           kind + ", not a " + line.kind);
     }
 }
 
@@ -876,15 +1100,21 @@ int monsterFireFrame(const std::string& monster) {
 }
 
 void registerMonsterGenerators(GeneratorRegistry& registry) {
-    // monster=brute|caster|skirmisher|guard|turret animation=walk|attack|death.
+    // monster=brute|caster|skirmisher|guard|turret animation=walk|attack|death (flics) or remains (a sprite).
     registry.add("monster", [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {
-        requireFlic(line);
-        return monsterFlic(monsterKind(line), animation(line), options.textureSize);
+        const Kind kind = monsterKind(line);
+        const Animation anim = animation(line);
+        if (anim == Animation::Remains) {
+            requireKind(line, "sprite");
+            return monsterRemains(kind, options.textureSize);
+        }
+        requireKind(line, "flic");
+        return monsterFlic(kind, anim, options.textureSize);
     });
     // shot=bolt|pellet: a monster's shot in flight.
     registry.add("monster-shot",
                  [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {
-                     requireFlic(line);
+                     requireKind(line, "flic");
                      return shotFlic(line.text("shot"), options.textureSize, line.lineNumber);
                  });
 }
