@@ -84,6 +84,9 @@ bool samePixels(const Image& a, const Image& b) {
            std::equal(a.pixels, a.pixels + a.width * a.height, b.pixels);
 }
 
+// The direction a viewer in front of the monster gets: it stands at 180 degrees from the monster's back.
+constexpr int kFront = 4;
+
 const Image& frameOf(const Flic& flic, int direction, int frame) {
     return *flic.frames[direction * flic.framesPerDirection + frame].image;
 }
@@ -173,7 +176,8 @@ TEST(MonsterContent, EveryEntryIsAFlicOfItsDirectionsAndFrames) {
 }
 
 // A monster seen from eight sides is eight pictures, and they go round the way the game picks them:
-// direction 0 shows the front (the turret's red eye, the caster's green eyes and hands), 4 the back. The
+// direction 4, which a viewer in front of the monster gets, shows the front (the turret's red eye, the
+// caster's green eyes and hands), 0 the back. The
 // light stays with the viewer, so every side is about as bright as the brightest: no back in the dark.
 TEST(MonsterContent, WalkDirectionsAreDifferentViewsGoingRoundFromTheFront) {
     const auto red = [](Rgb c) { return c.r > 200 && c.g < 140 && c.b < 90; };
@@ -191,13 +195,13 @@ TEST(MonsterContent, WalkDirectionsAreDifferentViewsGoingRoundFromTheFront) {
                 }
             }
             if (monster == "turret") {
-                EXPECT_GT(countPixels(frameOf(*flic, 0, 1), red), size / 8);
-                EXPECT_EQ(countPixels(frameOf(*flic, 4, 1), red), 0);
+                EXPECT_GT(countPixels(frameOf(*flic, kFront, 1), red), size / 8);
+                EXPECT_EQ(countPixels(frameOf(*flic, 0, 1), red), 0);
             }
             if (monster == "caster") {
-                EXPECT_GT(countPixels(frameOf(*flic, 0, 0), green), size / 8);
-                EXPECT_LT(countPixels(frameOf(*flic, 4, 0), green),
-                          countPixels(frameOf(*flic, 0, 0), green) / 3);
+                EXPECT_GT(countPixels(frameOf(*flic, kFront, 0), green), size / 8);
+                EXPECT_LT(countPixels(frameOf(*flic, 0, 0), green),
+                          countPixels(frameOf(*flic, kFront, 0), green) / 3);
             }
             double brightest = 0.0;
             for (int d = 0; d < 8; ++d) {
@@ -294,8 +298,8 @@ TEST(MonsterContent, DeathsEndOnTheFloorAndAttacksFlashAtTheStrike) {
                 EXPECT_FALSE(samePixels(frameOf(*attack, d, fire), frameOf(*attack, d, fire + 1)));
             }
             if (monster == "caster" || monster == "turret") {
-                EXPECT_GT(countPixels(frameOf(*attack, 0, fire), glowing),
-                          countPixels(frameOf(*attack, 0, fire + 1), glowing) + size / 2);
+                EXPECT_GT(countPixels(frameOf(*attack, kFront, fire), glowing),
+                          countPixels(frameOf(*attack, kFront, fire + 1), glowing) + size / 2);
             }
         }
         a.archive.ReleaseAll();
@@ -324,11 +328,11 @@ TEST(MonsterContent, RemainsAreTheLastFrameOfTheDeathWithTheLightsOut) {
             EXPECT_NE(remains->flags & kImageTransparent, 0);
             // The caster's eyes and hands glow green, the skirmisher's eyes yellow.
             if (monster == "caster") {
-                EXPECT_GT(countPixels(frameOf(*walk, 0, 0), green), 0);
+                EXPECT_GT(countPixels(frameOf(*walk, kFront, 0), green), 0);
                 EXPECT_EQ(countPixels(*remains, green), 0);
             }
             if (monster == "skirmisher") {
-                EXPECT_GT(countPixels(frameOf(*walk, 0, 0), yellow), 0);
+                EXPECT_GT(countPixels(frameOf(*walk, kFront, 0), yellow), 0);
                 EXPECT_EQ(countPixels(*remains, yellow), 0);
             }
         }

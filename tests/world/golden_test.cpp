@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_word.h"
 #include "formats/archive.h"
 #include "formats/images.h"
 #include "graphics/canvas.h"
@@ -44,6 +45,9 @@ struct Viewpoint {
     int16_t doorStep = 0;     // every door of the level drawn at this step of its opening (0: as built)
     int16_t weaponSlot = 0;   // the player holds this weapon, raised, drawn over the view (0: none)
     int16_t firePasses = -1;  // passes of the timed actions after the trigger was pulled (-1: not fired)
+    char monster = 0;         // this monster is turned to monsterHeading (0: none)
+    int16_t monsterHeading = 0;
+    int16_t deathPasses = -1;  // passes of the timed actions since the monster was killed (-1: alive)
 };
 
 // The hall with the dais steps and the pillars; the low passage (from just inside, past its door); the test
@@ -69,6 +73,11 @@ constexpr Viewpoint kViewpoints[] = {
     {"axe", "level1", 11776, 12800, 0, 0, 0, 3},
     {"machinegun", "level1", 11776, 12800, 0, 0, 0, 4, 1},
     {"staff", "level1", 11776, 12800, 0, 0, 0, 5, 14},
+    // Level 1's brute in the yard, seen from three cells south: facing the viewer, turned to its right,
+    // and falling in its death.
+    {"brutefront", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 180},
+    {"bruteside", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 270},
+    {"brutedying", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 180, 5},
 };
 
 // Sets every door of the world at the given step of its opening, as its opening action leaves it.
@@ -118,6 +127,20 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
         p.z = v.z;
         p.heading = v.heading;
         p.y = -(world.objectAt(Layer::Floor, world.cellIndexAt(v.x, v.z))->height + 600);
+        if (v.monster != 0) {
+            // The viewer stands at the camera, so the monster shows the side that faces it.
+            pieces.services.player->placement = p;
+            auto& monster = dynamic_cast<MonsterObject&>(*world.object(static_cast<uint8_t>(v.monster)));
+            monster.placement.heading = v.monsterHeading;
+            if (v.deathPasses >= 0) {
+                uint32_t hit = Command::Hit;
+                monster.health = 1;
+                monster.act(hit, world.object('1'));
+                for (int pass = 0; pass < v.deathPasses; ++pass) {
+                    pieces.scheduler.runTimedActions();
+                }
+            }
+        }
         if (v.weaponSlot > 0) {
             PlayerObject& player = *pieces.services.player;
             player.placement = p;

@@ -5,9 +5,10 @@
 // Models are built in units of a hundredth of a cell: y up from the floor under the feet, the front facing
 // +z, the monster's right hand at -x (on the viewer's left when it faces the viewer).
 //
-// Directions: the game shows direction d to a viewer standing 45 * d degrees round from the monster's front,
-// counter-clockwise seen from above (direction 2 is seen from the monster's left, 4 from behind). The light
-// stays with the viewer, so the back is as plain to see as the front.
+// Directions: the game picks direction d for a viewer standing at 45 * d degrees from the monster's back,
+// going clockwise seen from above: direction 0 is seen from behind, 2 from the monster's left, 4 from its
+// front (the viewer it faces is at 180 degrees) and 6 from its right. So direction d is the model turned
+// 45 * d - 180 degrees. The light stays with the viewer, so the back is as plain to see as the front.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -1012,7 +1013,7 @@ Frames monsterFrames(Kind kind, Animation anim, int textureSize) {
     for (int direction = 0; direction < 8; ++direction) {
         for (int f = 0; f < out.perDirection; ++f) {
             const Model m = anim == Animation::Walk ? walkModel(kind, f) : attackModel(kind, f);
-            out.pictures.push_back(renderTurned(m, -45.0 * direction, ppu));
+            out.pictures.push_back(renderTurned(m, 45.0 * direction - 180.0, ppu));
             out.delays.push_back(anim == Animation::Walk ? walkDelay(kind) : attack[static_cast<size_t>(f)]);
         }
     }
