@@ -392,6 +392,10 @@ int frame(const Options& options, int32_t x, int32_t z, int16_t heading, int32_t
     p.heading = heading;
     const GameObject* floor = scene.world().objectAt(Layer::Floor, scene.world().cellIndexAt(x, z));
     p.y = -((floor != nullptr ? floor->height : 0) + 600);
+    // The viewer stands at the camera, so monsters and other directional pictures show the side it sees.
+    if (GameObject* viewer = scene.world().viewer) {
+        viewer->placement = p;
+    }
     scene.draw(p, options.pitch, options.sentinel ? kSentinel : 0);
     if (options.sentinel) {
         std::printf("unwritten pixels: %d\n", scene.countPixels(kSentinel));
