@@ -81,10 +81,10 @@ void GameObject::act(uint32_t& word, GameObject* actor) {
     }
 }
 
-int16_t GameObject::directionTowardsViewer() const {
+int16_t GameObject::directionTowardsViewer(const Flic* shown) const {
     const World* world = services.world;
     const GameObject* viewer = world != nullptr ? world->viewer : nullptr;
-    if (flic == nullptr || flic->degreesPerDirection == 0 || viewer == nullptr) {
+    if (shown == nullptr || shown->degreesPerDirection == 0 || viewer == nullptr) {
         return 0;
     }
     const Placement& v = viewer->placement;

@@ -101,8 +101,10 @@ class GameObject : public TimedActionList {
 
     ObjectKind objectKind() const { return static_cast<ObjectKind>(kind); }
     bool hasFlag(uint16_t flag) const { return (flags & flag) != 0; }
-    // The direction from which the viewer sees this object, for choosing flic frames.
-    int16_t directionTowardsViewer() const;
+    // The direction from which the viewer sees this object, for choosing frames of its own flic, or of
+    // another flic it shows (0 when that flic has no directions).
+    int16_t directionTowardsViewer() const { return directionTowardsViewer(flic); }
+    int16_t directionTowardsViewer(const Flic* shown) const;
 
     LevelServices& services;
 

@@ -332,19 +332,10 @@ const GameObject* MonsterObject::viewer() const {
 
 void MonsterObject::lookTowardsViewer() {
     MonsterState* current = currentState();
-    const GameObject* v = viewer();
-    if (current == nullptr || current->flic == nullptr || current->flic->degreesPerDirection == 0 ||
-        v == nullptr) {
-        return;
+    // A flic without directions keeps the direction it has.
+    if (current != nullptr && current->flic != nullptr && current->flic->degreesPerDirection != 0) {
+        current->direction = directionTowardsViewer(current->flic);
     }
-    if (v->placement.x == placement.x && v->placement.z == placement.z) {
-        current->direction = 0;
-        return;
-    }
-    const int32_t angle =
-        services.angles.angleOfVector(placement.z - v->placement.z, placement.x - v->placement.x) +
-        placement.heading;
-    current->direction = normalizeAngle(static_cast<int16_t>(angle));
 }
 
 void MonsterObject::think() {
