@@ -294,9 +294,13 @@ void Rasteriser::allocateDepth(int32_t width, int32_t height) {
     }
     // An odd height still gives its last row an entry.
     const int32_t rows = (height + 1) / 2;
+    // The rows are padded by a cache line: with a pitch of a power of two, the entries of one column all
+    // fall into the same few cache sets and the column drawers' depth writes evict each other.
+    const int32_t pitch = width + kDepthPadding;
     depth_ = static_cast<uint16_t*>(
-        blocks_.mallocGame(static_cast<size_t>(width) * static_cast<size_t>(rows) * sizeof(uint16_t)));
+        blocks_.mallocGame(static_cast<size_t>(pitch) * static_cast<size_t>(rows) * sizeof(uint16_t)));
     depthWidth_ = width;
+    depthPitch_ = pitch;
     depthRows_ = rows;
     resetDepth();
 }
@@ -307,12 +311,13 @@ void Rasteriser::freeDepth() {
     }
     depth_ = nullptr;
     depthWidth_ = 0;
+    depthPitch_ = 0;
     depthRows_ = 0;
 }
 
 void Rasteriser::resetDepth() {
     if (depth_ != nullptr) {
-        std::fill_n(depth_, static_cast<size_t>(depthWidth_) * static_cast<size_t>(depthRows_),
+        std::fill_n(depth_, static_cast<size_t>(depthPitch_) * static_cast<size_t>(depthRows_),
                     uint16_t{0xFFFF});
     }
 }
@@ -321,7 +326,7 @@ uint16_t Rasteriser::depthAt(int32_t x, int32_t y) const {
     if (depth_ == nullptr || x < 0 || y < 0 || x >= depthWidth_ || y / 2 >= depthRows_) {
         return 0xFFFF;
     }
-    return depth_[static_cast<size_t>(y / 2) * static_cast<size_t>(depthWidth_) + static_cast<size_t>(x)];
+    return depth_[static_cast<size_t>(y / 2) * static_cast<size_t>(depthPitch_) + static_cast<size_t>(x)];
 }
 
 int32_t Rasteriser::lightLevel(uint32_t depth) const {
@@ -587,7 +592,7 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
     const auto step = static_cast<uint32_t>(job.vStep);
     const int32_t column = std::clamp(job.u >> 16, 0, tex.width - 1);
     const uint16_t* columnPixels = tex.pixels + column;
-    const ptrdiff_t depthPitch = depthWidth_;
+    const ptrdiff_t depthPitch = depthPitch_;
     uint16_t* depthColumn = depth_ + job.x;
 
     // The texel rows of the first and the last pixel bound all of them: v is linear down the column.
@@ -863,7 +868,7 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
             }
         }
     }
-    uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthWidth_;
+    uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthPitch_;
     std::fill(depthRow + x1, depthRow + x2 + 1, rowDepth_[static_cast<size_t>(k)]);
 }
 
