@@ -645,8 +645,12 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
         opaqueColumn(to, v, step, clamped, level, masks);
     }
     if (job.useDepth) {
+        // Kept in a local: the stores below could otherwise alias the job and reload it every row.
+        const uint16_t d = job.depth;
+        uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
         for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
-            depthColumn[static_cast<ptrdiff_t>(r) * depthPitch] = job.depth;
+            *entry = d;
+            entry += depthPitch;
         }
     }
 }
