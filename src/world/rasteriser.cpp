@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "base/memory.h"
 #include "formats/images.h"
 #include "graphics/canvas.h"
@@ -165,6 +169,26 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
         opaqueRun<true>(to, v, step, fetch, level, m);
     } else {
         opaqueRun<false>(to, v, step, fetch, level, m);
+    }
+}
+
+// Writes one depth across a run of entries, sixteen bytes a store where SSE2 is there: a plain loop of
+// 16-bit stores was a sixth of the floor drawer's time.
+void fillDepth(uint16_t* entries, ptrdiff_t count, uint16_t depth) {
+    ptrdiff_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    const __m128i wide = _mm_set1_epi16(static_cast<int16_t>(depth));
+    for (; i + 16 <= count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), wide);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i + 8), wide);
+    }
+    if (i + 8 <= count) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), wide);
+        i += 8;
+    }
+#endif
+    for (; i < count; ++i) {
+        entries[i] = depth;
     }
 }
 
@@ -873,7 +897,7 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
         }
     }
     uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthPitch_;
-    std::fill(depthRow + x1, depthRow + x2 + 1, rowDepth_[static_cast<size_t>(k)]);
+    fillDepth(depthRow + x1, static_cast<ptrdiff_t>(x2) + 1 - x1, rowDepth_[static_cast<size_t>(k)]);
 }
 
 // ---- Pictures through the column drawer ----
