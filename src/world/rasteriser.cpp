@@ -172,6 +172,22 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
     }
 }
 
+// A column of a square texture: where the column has at least as many rows as the texture column has
+// texels, each texel is lit once into a side table and the rows copy from it.
+template <uint32_t Side>
+void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint16_t* column, uint32_t level,
+                  const ChannelMasks& m) {
+    if (level != kFullLight && to.rows >= static_cast<int32_t>(Side)) {
+        uint16_t lit[Side];
+        for (uint32_t i = 0; i < Side; ++i) {
+            lit[i] = lightTexel(column[i], level, m);
+        }
+        opaqueRun<true>(to, v, step, ColumnOrder<Side>{lit}, level, m);
+        return;
+    }
+    opaqueColumn(to, v, step, ColumnOrder<Side>{column}, level, m);
+}
+
 // Writes one depth across a run of entries, sixteen bytes a store where SSE2 is there: a plain loop of
 // 16-bit stores was a sixth of the floor drawer's time.
 void fillDepth(uint16_t* entries, ptrdiff_t count, uint16_t depth) {
@@ -658,11 +674,11 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
             to.pixels[static_cast<ptrdiff_t>(i) * to.pitch] = 0;
         }
     } else if (tex.square == 256) {
-        opaqueColumn(to, v, step, ColumnOrder<256>{tex.pixels + column * 256}, level, masks);
+        squareColumn<256>(to, v, step, tex.pixels + column * 256, level, masks);
     } else if (tex.square == 128) {
-        opaqueColumn(to, v, step, ColumnOrder<128>{tex.pixels + column * 128}, level, masks);
+        squareColumn<128>(to, v, step, tex.pixels + column * 128, level, masks);
     } else if (tex.square == 64) {
-        opaqueColumn(to, v, step, ColumnOrder<64>{tex.pixels + column * 64}, level, masks);
+        squareColumn<64>(to, v, step, tex.pixels + column * 64, level, masks);
     } else if (inside) {
         opaqueColumn(to, v, step, plain, level, masks);
     } else {
