@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 #include "base/memory.h"
 #include "formats/images.h"
 #include "graphics/canvas.h"
@@ -168,6 +172,42 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
     }
 }
 
+// A column of a square texture: where the column has at least as many rows as the texture column has
+// texels, each texel is lit once into a side table and the rows copy from it.
+template <uint32_t Side>
+void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint16_t* column, uint32_t level,
+                  const ChannelMasks& m) {
+    if (level != kFullLight && to.rows >= static_cast<int32_t>(Side)) {
+        uint16_t lit[Side];
+        for (uint32_t i = 0; i < Side; ++i) {
+            lit[i] = lightTexel(column[i], level, m);
+        }
+        opaqueRun<true>(to, v, step, ColumnOrder<Side>{lit}, level, m);
+        return;
+    }
+    opaqueColumn(to, v, step, ColumnOrder<Side>{column}, level, m);
+}
+
+// Writes one depth across a run of entries, sixteen bytes a store where SSE2 is there: a plain loop of
+// 16-bit stores was a sixth of the floor drawer's time.
+void fillDepth(uint16_t* entries, ptrdiff_t count, uint16_t depth) {
+    ptrdiff_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    const __m128i wide = _mm_set1_epi16(static_cast<int16_t>(depth));
+    for (; i + 16 <= count; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), wide);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i + 8), wide);
+    }
+    if (i + 8 <= count) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), wide);
+        i += 8;
+    }
+#endif
+    for (; i < count; ++i) {
+        entries[i] = depth;
+    }
+}
+
 // Floor spans of a square texture of Side texels, u and v stepped in 16.16 and wrapped within the texture;
 // below full light each texel is lit. Steps cut to 8 fractional bits lost up to 1/256 texel a column, always
 // toward smaller u and v; over the spans of hundreds of columns near the eye (the fully lit rows) that drift
@@ -294,9 +334,13 @@ void Rasteriser::allocateDepth(int32_t width, int32_t height) {
     }
     // An odd height still gives its last row an entry.
     const int32_t rows = (height + 1) / 2;
+    // The rows are padded by a cache line: with a pitch of a power of two, the entries of one column all
+    // fall into the same few cache sets and the column drawers' depth writes evict each other.
+    const int32_t pitch = width + kDepthPadding;
     depth_ = static_cast<uint16_t*>(
-        blocks_.mallocGame(static_cast<size_t>(width) * static_cast<size_t>(rows) * sizeof(uint16_t)));
+        blocks_.mallocGame(static_cast<size_t>(pitch) * static_cast<size_t>(rows) * sizeof(uint16_t)));
     depthWidth_ = width;
+    depthPitch_ = pitch;
     depthRows_ = rows;
     resetDepth();
 }
@@ -307,12 +351,13 @@ void Rasteriser::freeDepth() {
     }
     depth_ = nullptr;
     depthWidth_ = 0;
+    depthPitch_ = 0;
     depthRows_ = 0;
 }
 
 void Rasteriser::resetDepth() {
     if (depth_ != nullptr) {
-        std::fill_n(depth_, static_cast<size_t>(depthWidth_) * static_cast<size_t>(depthRows_),
+        std::fill_n(depth_, static_cast<size_t>(depthPitch_) * static_cast<size_t>(depthRows_),
                     uint16_t{0xFFFF});
     }
 }
@@ -321,7 +366,7 @@ uint16_t Rasteriser::depthAt(int32_t x, int32_t y) const {
     if (depth_ == nullptr || x < 0 || y < 0 || x >= depthWidth_ || y / 2 >= depthRows_) {
         return 0xFFFF;
     }
-    return depth_[static_cast<size_t>(y / 2) * static_cast<size_t>(depthWidth_) + static_cast<size_t>(x)];
+    return depth_[static_cast<size_t>(y / 2) * static_cast<size_t>(depthPitch_) + static_cast<size_t>(x)];
 }
 
 int32_t Rasteriser::lightLevel(uint32_t depth) const {
@@ -587,7 +632,7 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
     const auto step = static_cast<uint32_t>(job.vStep);
     const int32_t column = std::clamp(job.u >> 16, 0, tex.width - 1);
     const uint16_t* columnPixels = tex.pixels + column;
-    const ptrdiff_t depthPitch = depthWidth_;
+    const ptrdiff_t depthPitch = depthPitch_;
     uint16_t* depthColumn = depth_ + job.x;
 
     // The texel rows of the first and the last pixel bound all of them: v is linear down the column.
@@ -629,19 +674,23 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
             to.pixels[static_cast<ptrdiff_t>(i) * to.pitch] = 0;
         }
     } else if (tex.square == 256) {
-        opaqueColumn(to, v, step, ColumnOrder<256>{tex.pixels + column * 256}, level, masks);
+        squareColumn<256>(to, v, step, tex.pixels + column * 256, level, masks);
     } else if (tex.square == 128) {
-        opaqueColumn(to, v, step, ColumnOrder<128>{tex.pixels + column * 128}, level, masks);
+        squareColumn<128>(to, v, step, tex.pixels + column * 128, level, masks);
     } else if (tex.square == 64) {
-        opaqueColumn(to, v, step, ColumnOrder<64>{tex.pixels + column * 64}, level, masks);
+        squareColumn<64>(to, v, step, tex.pixels + column * 64, level, masks);
     } else if (inside) {
         opaqueColumn(to, v, step, plain, level, masks);
     } else {
         opaqueColumn(to, v, step, clamped, level, masks);
     }
     if (job.useDepth) {
+        // Kept in a local: the stores below could otherwise alias the job and reload it every row.
+        const uint16_t d = job.depth;
+        uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
         for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
-            depthColumn[static_cast<ptrdiff_t>(r) * depthPitch] = job.depth;
+            *entry = d;
+            entry += depthPitch;
         }
     }
 }
@@ -863,8 +912,8 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
             }
         }
     }
-    uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthWidth_;
-    std::fill(depthRow + x1, depthRow + x2 + 1, rowDepth_[static_cast<size_t>(k)]);
+    uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthPitch_;
+    fillDepth(depthRow + x1, static_cast<ptrdiff_t>(x2) + 1 - x1, rowDepth_[static_cast<size_t>(k)]);
 }
 
 // ---- Pictures through the column drawer ----

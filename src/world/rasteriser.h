@@ -106,8 +106,12 @@ class Rasteriser final : public PolygonSink {
     BlockAllocator& blocks_;
     const Camera* camera_ = nullptr;
 
+    // Entries added to every depth row, a cache line of them.
+    static constexpr int32_t kDepthPadding = 32;
+
     uint16_t* depth_ = nullptr;
     int32_t depthWidth_ = 0;
+    int32_t depthPitch_ = 0;  // entries from one row to the next
     int32_t depthRows_ = 0;
 
     std::array<SpanEdge, kWorkRows> leftEdges_{};

@@ -181,6 +181,32 @@ TEST_F(RasteriserTest, SquareWallTextureIsReadByColumnAndRepeatsVertically) {
     }
 }
 
+// Below full light, columns taller than the texture (lit a texel at a time through a side table) and
+// shorter ones (lit a row at a time) give every row its texel lit alike.
+TEST_F(RasteriserTest, DimmedSquareWallsLightEveryRowAsLitPixelDoes) {
+    make(64, 160);
+    const auto texel = [](int32_t i) {
+        return static_cast<uint16_t>((static_cast<uint32_t>(i) * 40503U) >> 1);
+    };
+    Image* wall = picture(64, 64, 0, texel);
+    const int32_t depth = services.view.lightEdge + 9 * services.view.lightStep + 1;
+    const int32_t level = raster->lightLevel(static_cast<uint32_t>(depth));
+    ASSERT_GT(level, 0);
+    ASSERT_LT(level, kFullLight);
+    for (const int32_t bottom : {127, 40}) {
+        SCOPED_TRACE(bottom);
+        clear();
+        const TexQuad texture{{{0, 0}, {63, 0}, {63, bottom + 1}, {0, bottom + 1}}};
+        raster->DrawTexturedQuad(box(0, 1, 63, bottom, depth), &texture, *wall);
+        for (int32_t x = 0; x < 64; ++x) {
+            for (int32_t y = 0; y <= bottom + 1; ++y) {
+                ASSERT_EQ(at(x, y), litPixel(texel(x * 64 + (y & 63)), level, services.frame.format))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(RasteriserTest, ColumnCutAtTheTopKeepsItsTextureAligned) {
     // An ordinary picture, read row by row; each texel tells its place.
     Image* wall = picture(20, 50, 0, [](int32_t i) { return static_cast<uint16_t>(i + 1); });

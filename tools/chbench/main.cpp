@@ -7,12 +7,15 @@
 //
 //   chbench holes [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench monsters [--data <folder>] [--quality 0|1] [--count <n>]
+//   chbench digest [--data <folder>] [--level <name>] [--quality 0|1]
 //
 // holes draws the benchmark path at every video mode, with the horizon level and at both of its limits,
 // over a canvas painted a colour no texture uses, and lists the viewpoints that leave any of it showing.
 // monsters builds an open arena with the first level's objects and n monsters (50 by default) copied from
 // its kinds around the player, and times the game logic (every timed action) of a tick: first with all of
 // them idle (they think only when drawn, and nothing is drawn), then with all of them awake and chasing.
+// digest draws the viewpoints of holes and prints, per video mode, a hash of every frame's pixels and one of
+// its depth buffer, so that two builds of the rasteriser can be shown to draw the same bytes.
 // With --sentinel the frame is first painted a colour no texture uses, so that pixels the view left
 // unwritten stay visible; their count is printed.
 #include <algorithm>
@@ -121,6 +124,22 @@ class Scene {
             }
         }
         return n;
+    }
+
+    // Folds the frame's pixels into one FNV-1a hash and the depth buffer's entries into another.
+    void digest(uint64_t& pixels, uint64_t& depth) const {
+        const auto fold = [](uint64_t& hash, uint16_t value) {
+            hash = (hash ^ (value & 0xFFU)) * 0x100000001B3ULL;
+            hash = (hash ^ (value >> 8U)) * 0x100000001B3ULL;
+        };
+        for (int32_t y = 0; y < canvas_->height; ++y) {
+            for (int32_t x = 0; x < canvas_->width; ++x) {
+                fold(pixels, frame_.rows[static_cast<size_t>(y)][x]);
+                if ((y & 1) == 0) {
+                    fold(depth, rasteriser_->depthAt(x, y));
+                }
+            }
+        }
     }
 
     content::Picture picture() const {
@@ -383,6 +402,26 @@ int holes(const Options& options) {
     return leaky == 0 ? 0 : 1;
 }
 
+int digest(const Options& options) {
+    const int32_t modes[6][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+    for (const auto& mode : modes) {
+        Scene scene(options, mode[0], mode[1]);
+        const std::vector<Placement> path = cameraPath(scene.world());
+        uint64_t pixels = 0xCBF29CE484222325ULL;
+        uint64_t depth = 0xCBF29CE484222325ULL;
+        for (const int32_t pitch : {0, mode[1] / 3, -(mode[1] / 3)}) {
+            for (const Placement& p : path) {
+                scene.draw(p, pitch, kSentinel);
+                scene.digest(pixels, depth);
+            }
+        }
+        std::printf("digest %dx%d frames=%zu pixels=%016llx depth=%016llx\n", mode[0], mode[1],
+                    path.size() * 3, static_cast<unsigned long long>(pixels),
+                    static_cast<unsigned long long>(depth));
+    }
+    return 0;
+}
+
 int frame(const Options& options, int32_t x, int32_t z, int16_t heading, int32_t width, int32_t height,
           const std::string& png) {
     Scene scene(options, width, height);
@@ -434,6 +473,9 @@ int main(int argc, char** argv) {
         if (positional.size() == 1 && positional[0] == "monsters") {
             return ch::monsters(options);
         }
+        if (positional.size() == 1 && positional[0] == "digest") {
+            return ch::digest(options);
+        }
         if (positional.size() == 1 && positional[0] == "holes") {
             return ch::holes(options);
         }
@@ -451,6 +493,7 @@ int main(int argc, char** argv) {
                      "usage: chbench [--data D] [--level L] [--quality Q]\n"
                      "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n"
                      "       chbench holes [options]\n"
+                     "       chbench digest [options]\n"
                      "       chbench monsters [--count N] [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
