@@ -43,15 +43,7 @@ std::vector<uint8_t> monsterFlic(int16_t degrees, int16_t perDirection, int16_t 
         putS16(bytes.data() + Flic::kFileHeaderSize + j * FlicFrame::kFileSize, delayMs);
     }
     for (int j = 0; j < count; ++j) {
-        Image header;
-        header.width = 64;
-        header.height = 64;
-        header.byteCount = 64 * 64 * 2;
-        std::vector<uint8_t> picture(kImageFileHeaderSize + static_cast<size_t>(header.byteCount));
-        writeImageHeader(header, picture.data());
-        for (size_t at = kImageFileHeaderSize; at < picture.size(); at += 2) {
-            putU16(picture.data() + at, static_cast<uint16_t>(j + 1));
-        }
+        const std::vector<uint8_t> picture = test::plainSprite(64, static_cast<uint16_t>(j + 1));
         bytes.insert(bytes.end(), picture.begin(), picture.end());
     }
     return bytes;
@@ -124,17 +116,7 @@ class MonsterTest : public ::testing::Test, protected test::LevelPieces {
         world.reset();
         state.monsterCount = 0;
         state.kills = 0;
-        const std::string ini = "[Game Ini]\nLevel Width=" + std::to_string(things.front().size()) +
-                                "\nLevel Length=" + std::to_string(things.size()) + "\nCell Side=1024\n";
-        std::string maps = "[TMap]\n";
-        for (const std::string& line : things) {
-            maps += line + "\n";
-        }
-        maps += "[FCMap]\n";
-        for (const std::string& line : floors) {
-            maps += line + "\n";
-        }
-        test::writeFile(dir.file("level1.lv"), ini + kObjects + moreObjects + maps);
+        test::writeFile(dir.file("level1.lv"), test::gridLevel(things, floors, kObjects + moreObjects));
         world = std::make_unique<World>(services, dir.file("level1.lv"));
         ASSERT_NE(services.player, nullptr);
     }

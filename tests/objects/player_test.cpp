@@ -38,20 +38,6 @@ constexpr int32_t kSide = 1024;
 constexpr uint16_t kGunPixel = 0x001F;
 constexpr uint16_t kMarkPixel = 0x07E0;
 
-// A picture of side x side pixels, all of one value.
-std::vector<uint8_t> plainSprite(int16_t side, uint16_t pixel) {
-    Image header;
-    header.width = side;
-    header.height = side;
-    header.byteCount = side * side * 2;
-    std::vector<uint8_t> bytes(kImageFileHeaderSize + static_cast<size_t>(header.byteCount));
-    writeImageHeader(header, bytes.data());
-    for (size_t at = kImageFileHeaderSize; at < bytes.size(); at += 2) {
-        putU16(bytes.data() + at, pixel);
-    }
-    return bytes;
-}
-
 // The weapon in hand: four frames without delay, frame j drawn at offset (2j, -j).
 std::vector<uint8_t> gunFlic() {
     constexpr int kFrames = 4;
@@ -64,7 +50,7 @@ std::vector<uint8_t> gunFlic() {
         putS16(frame + 4, static_cast<int16_t>(-j));
     }
     for (int j = 0; j < kFrames; ++j) {
-        const std::vector<uint8_t> picture = plainSprite(64, kGunPixel);
+        const std::vector<uint8_t> picture = test::plainSprite(64, kGunPixel);
         bytes.insert(bytes.end(), picture.begin(), picture.end());
     }
     return bytes;
@@ -151,7 +137,7 @@ class PlayerTest : public ::testing::Test, protected test::LevelPieces {
                       {"SIDES", sides},
                       {"FLOW", test::twoFrameFlic(64)},
                       {"GUN", gunFlic()},
-                      {"MARK", plainSprite(64, kMarkPixel)},
+                      {"MARK", test::plainSprite(64, kMarkPixel)},
                       {utf8ToWindows1251("КПОТОЛОК3"), test::gradientSprite(64, 64)},
                       {utf8ToWindows1251("КПОЛ3"), test::gradientSprite(64, 64)},
                       {"KSTE2", sides}});
@@ -171,17 +157,7 @@ class PlayerTest : public ::testing::Test, protected test::LevelPieces {
     void build(const std::vector<std::string>& things, const std::vector<std::string>& floors,
                const std::string& objects = kObjects) {
         world.reset();
-        const std::string ini = "[Game Ini]\nLevel Width=" + std::to_string(things.front().size()) +
-                                "\nLevel Length=" + std::to_string(things.size()) + "\nCell Side=1024\n";
-        std::string maps = "[TMap]\n";
-        for (const std::string& line : things) {
-            maps += line + "\n";
-        }
-        maps += "[FCMap]\n";
-        for (const std::string& line : floors) {
-            maps += line + "\n";
-        }
-        test::writeFile(dir.file("level1.lv"), ini + objects + maps);
+        test::writeFile(dir.file("level1.lv"), test::gridLevel(things, floors, objects));
         world = std::make_unique<World>(services, dir.file("level1.lv"));
         ASSERT_NE(services.player, nullptr);
     }

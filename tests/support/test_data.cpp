@@ -32,6 +32,34 @@ std::vector<uint8_t> gradientSprite(int16_t width, int16_t height) {
     return bytes;
 }
 
+std::vector<uint8_t> plainSprite(int16_t side, uint16_t pixel) {
+    Image header;
+    header.width = side;
+    header.height = side;
+    header.byteCount = side * side * 2;
+    std::vector<uint8_t> bytes(kImageFileHeaderSize + static_cast<size_t>(header.byteCount));
+    writeImageHeader(header, bytes.data());
+    for (size_t at = kImageFileHeaderSize; at < bytes.size(); at += 2) {
+        putU16(bytes.data() + at, pixel);
+    }
+    return bytes;
+}
+
+std::string gridLevel(const std::vector<std::string>& things, const std::vector<std::string>& floors,
+                      const std::string& objects) {
+    std::string text = "[Game Ini]\nLevel Width=" + std::to_string(things.front().size()) +
+                       "\nLevel Length=" + std::to_string(things.size()) + "\nCell Side=1024\n" + objects;
+    text += "[TMap]\n";
+    for (const std::string& line : things) {
+        text += line + "\n";
+    }
+    text += "[FCMap]\n";
+    for (const std::string& line : floors) {
+        text += line + "\n";
+    }
+    return text;
+}
+
 std::vector<uint8_t> twoFrameFlic(int16_t side) {
     std::vector<uint8_t> bytes(12 + 2 * 10, 0);
     putS16(bytes.data(), 0);      // one direction

@@ -11,6 +11,13 @@ constexpr const char* kTitlePictureName = "\xC7\xC0\xD1\xD2\xC0\xC2\xCA\xC0_\xD1
 
 // A picture in the sprite file layout: a 5-6-5 gradient inside a white frame.
 std::vector<uint8_t> gradientSprite(int16_t width, int16_t height);
+// A picture of side x side pixels in the sprite file layout, every pixel holding the value.
+std::vector<uint8_t> plainSprite(int16_t side, uint16_t pixel);
+// The text of a level file on a grid: "[Game Ini]" with the grid's size and a cell side of 1024, the
+// objects, then the thing and the floor map, each given as in the file (the first line is the row with the
+// largest z).
+std::string gridLevel(const std::vector<std::string>& things, const std::vector<std::string>& floors,
+                      const std::string& objects);
 // A flic in the file layout with one direction of two frames, each a gradient picture of side x side.
 std::vector<uint8_t> twoFrameFlic(int16_t side);
 // A grey ramp palette as the archive stores it (8-bit values).
