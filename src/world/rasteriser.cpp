@@ -290,18 +290,17 @@ struct Rasteriser::Texture {
     bool transparent = false;
 };
 
-struct Rasteriser::ColumnJob {
-    int32_t x = 0;
-    int32_t first = 0;
-    int32_t end = 0;  // exclusive
-    int32_t u = 0;
-    int32_t v = 0;
-    int32_t vStep = 0;
-    int32_t light = kFullLight;
-    uint16_t depth = 0;
-    bool useDepth = true;
-    const Texture* texture = nullptr;
-};
+namespace {
+// Whether every pixel of the column reads a row the picture holds: v is linear down the column, so the rows
+// of its first and last pixel bound all of them.
+template <typename Job, typename Tex>
+bool columnInside(const Job& job, const Tex& tex) {
+    const int64_t lastV =
+        static_cast<int64_t>(job.v) + static_cast<int64_t>(job.end - job.first - 1) * job.vStep;
+    const int64_t limit = static_cast<int64_t>(tex.rows) << 16;
+    return job.v >= 0 && job.v < limit && lastV >= 0 && lastV < limit;
+}
+}  // namespace
 
 struct Rasteriser::FloorSetup {
     Texture texture;
@@ -605,13 +604,15 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
             job.depth = static_cast<uint16_t>(columnDepth);
             job.useDepth = !Shaded;
             job.texture = &tex;
-            drawColumn(job);
+            queueColumn(job);
         }
         upper.advance(1);
         lower.advance(1);
         depth += depthStep;
         ++x;
     }
+    // The texture lives only as long as this call.
+    flushColumns();
 }
 
 void Rasteriser::drawColumn(const ColumnJob& job) {
@@ -625,24 +626,20 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
         return;
     }
     FrameBuffer& frame = canvas_.frame();
-    const ColumnTarget to{frame.rows[static_cast<size_t>(job.first)] + job.x, frame.pitchPixels, rows};
-    const ChannelMasks masks = masksFor(services_.frame.format);
-    const auto level = static_cast<uint32_t>(job.light);
-    const auto v = static_cast<uint32_t>(job.v);
-    const auto step = static_cast<uint32_t>(job.vStep);
-    const int32_t column = std::clamp(job.u >> 16, 0, tex.width - 1);
-    const uint16_t* columnPixels = tex.pixels + column;
+    uint16_t* pixels = frame.rows[static_cast<size_t>(job.first)] + job.x;
     const ptrdiff_t depthPitch = depthPitch_;
     uint16_t* depthColumn = depth_ + job.x;
 
-    // The texel rows of the first and the last pixel bound all of them: v is linear down the column.
-    const int64_t lastV = static_cast<int64_t>(job.v) + static_cast<int64_t>(rows - 1) * job.vStep;
-    const int64_t limit = static_cast<int64_t>(tex.rows) << 16;
-    const bool inside = job.v >= 0 && job.v < limit && lastV >= 0 && lastV < limit;
-    const RowOrder plain{columnPixels, tex.width};
-    const RowOrderClamped clamped{columnPixels, tex.width, tex.rows - 1};
-
     if (seeThrough) {
+        const ColumnTarget to{pixels, frame.pitchPixels, rows};
+        const ChannelMasks masks = masksFor(services_.frame.format);
+        const auto level = static_cast<uint32_t>(job.light);
+        const auto v = static_cast<uint32_t>(job.v);
+        const auto step = static_cast<uint32_t>(job.vStep);
+        const int32_t column = std::clamp(job.u >> 16, 0, tex.width - 1);
+        const uint16_t* columnPixels = tex.pixels + column;
+        const RowOrder plain{columnPixels, tex.width};
+        const RowOrderClamped clamped{columnPixels, tex.width, tex.rows - 1};
         uint16_t* depthStart = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
         const auto run = [&](auto fetch) {
             if (tex.blended) {
@@ -661,7 +658,7 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
                                                masks);
             }
         };
-        if (inside) {
+        if (columnInside(job, tex)) {
             run(plain);
         } else {
             run(clamped);
@@ -669,6 +666,29 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
         return;
     }
 
+    drawOpaqueTexels(job, pixels, frame.pitchPixels);
+    if (job.useDepth) {
+        // Kept in a local: the stores below could otherwise alias the job and reload it every row.
+        const uint16_t d = job.depth;
+        uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
+        for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
+            *entry = d;
+            entry += depthPitch;
+        }
+    }
+}
+
+// The texels of an opaque column, lit, written from pixels on at the given pitch.
+void Rasteriser::drawOpaqueTexels(const ColumnJob& job, uint16_t* pixels, ptrdiff_t pitch) {
+    const Texture& tex = *job.texture;
+    const int32_t rows = job.end - job.first;
+    const ColumnTarget to{pixels, pitch, rows};
+    const ChannelMasks masks = masksFor(services_.frame.format);
+    const auto level = static_cast<uint32_t>(job.light);
+    const auto v = static_cast<uint32_t>(job.v);
+    const auto step = static_cast<uint32_t>(job.vStep);
+    const int32_t column = std::clamp(job.u >> 16, 0, tex.width - 1);
+    const uint16_t* columnPixels = tex.pixels + column;
     if (level == 0) {
         for (int32_t i = 0; i < rows; ++i) {
             to.pixels[static_cast<ptrdiff_t>(i) * to.pitch] = 0;
@@ -679,20 +699,147 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
         squareColumn<128>(to, v, step, tex.pixels + column * 128, level, masks);
     } else if (tex.square == 64) {
         squareColumn<64>(to, v, step, tex.pixels + column * 64, level, masks);
-    } else if (inside) {
-        opaqueColumn(to, v, step, plain, level, masks);
+    } else if (columnInside(job, tex)) {
+        opaqueColumn(to, v, step, RowOrder{columnPixels, tex.width}, level, masks);
     } else {
-        opaqueColumn(to, v, step, clamped, level, masks);
+        opaqueColumn(to, v, step, RowOrderClamped{columnPixels, tex.width, tex.rows - 1}, level, masks);
     }
-    if (job.useDepth) {
-        // Kept in a local: the stores below could otherwise alias the job and reload it every row.
-        const uint16_t d = job.depth;
-        uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
-        for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
-            *entry = d;
-            entry += depthPitch;
+}
+
+void Rasteriser::queueColumn(const ColumnJob& job) {
+    const Texture& tex = *job.texture;
+    const int32_t limit = std::min(canvas_.width, depthWidth_);
+#if defined(__x86_64__) || defined(_M_X64)
+    const bool grouped = !tex.blended && !tex.transparent && limit >= kGroupColumns;
+#else
+    const bool grouped = false;
+#endif
+    if (!grouped) {
+        drawColumn(job);
+        return;
+    }
+    if (job.end <= job.first) {
+        return;
+    }
+    if (groupCount_ > 0 && job.x >= groupLeft_ + kGroupColumns) {
+        flushColumns();
+    }
+    if (groupCount_ == 0) {
+        // The group's rows are written whole, so the group stays inside the frame's columns.
+        groupLeft_ = std::min(job.x, limit - kGroupColumns);
+    }
+    groupJobs_[static_cast<size_t>(groupCount_++)] = job;
+}
+
+void Rasteriser::flushColumns() {
+    if (groupCount_ == 0) {
+        return;
+    }
+    const int32_t count = groupCount_;
+    groupCount_ = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    // Each column's lane holds its rows first .. end - 1 and its depth rows; lanes without a column hold an
+    // empty range, so that nothing is written there.
+    alignas(16) int16_t first[kGroupColumns] = {};
+    alignas(16) int16_t end[kGroupColumns] = {};
+    alignas(16) int16_t depthFirst[kGroupColumns] = {};
+    alignas(16) int16_t depthEnd[kGroupColumns] = {};
+    alignas(16) uint16_t depthValue[kGroupColumns] = {};
+    int32_t top = groupJobs_[0].first;
+    int32_t bottom = groupJobs_[0].end;
+    for (int32_t i = 1; i < count; ++i) {
+        top = std::min(top, groupJobs_[static_cast<size_t>(i)].first);
+        bottom = std::max(bottom, groupJobs_[static_cast<size_t>(i)].end);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const ColumnJob& job = groupJobs_[static_cast<size_t>(i)];
+        const auto lane = static_cast<size_t>(job.x - groupLeft_);
+        first[lane] = static_cast<int16_t>(job.first);
+        end[lane] = static_cast<int16_t>(job.end);
+        if (job.useDepth) {
+            depthFirst[lane] = static_cast<int16_t>(job.first >> 1);
+            depthEnd[lane] = static_cast<int16_t>(job.end >> 1);
+            depthValue[lane] = job.depth;
+        }
+        drawOpaqueTexels(job, groupScratch_[lane].data() + (job.first - top), 1);
+    }
+
+    // Eight rows of the eight scratch columns at a time, turned into eight screen rows of the group.
+    FrameBuffer& frame = canvas_.frame();
+    const ptrdiff_t pitch = frame.pitchPixels;
+    uint16_t* rowStart = frame.rows[static_cast<size_t>(top)] + groupLeft_;
+    const __m128i firstRows = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+    const __m128i endRows = _mm_load_si128(reinterpret_cast<const __m128i*>(end));
+    for (int32_t y0 = top; y0 < bottom; y0 += 8) {
+        const size_t at = static_cast<size_t>(y0 - top);
+        __m128i r[8];
+        for (size_t c = 0; c < 8; ++c) {
+            r[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groupScratch_[c].data() + at));
+        }
+        // Transpose: after it, r[k] holds row y0 + k of columns 0 .. 7.
+        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+        const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+        const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+        const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+        const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+        const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+        const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+        const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+        const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+        const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+        const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+        r[0] = _mm_unpacklo_epi64(b0, b4);
+        r[1] = _mm_unpackhi_epi64(b0, b4);
+        r[2] = _mm_unpacklo_epi64(b1, b5);
+        r[3] = _mm_unpackhi_epi64(b1, b5);
+        r[4] = _mm_unpacklo_epi64(b2, b6);
+        r[5] = _mm_unpackhi_epi64(b2, b6);
+        r[6] = _mm_unpacklo_epi64(b3, b7);
+        r[7] = _mm_unpackhi_epi64(b3, b7);
+        const int32_t rows = std::min(8, bottom - y0);
+        for (int32_t k = 0; k < rows; ++k) {
+            const __m128i y = _mm_set1_epi16(static_cast<int16_t>(y0 + k));
+            // first <= y < end, lane by lane.
+            const __m128i inside =
+                _mm_andnot_si128(_mm_cmpgt_epi16(firstRows, y), _mm_cmpgt_epi16(endRows, y));
+            auto* row = reinterpret_cast<__m128i*>(rowStart + static_cast<ptrdiff_t>(y0 - top + k) * pitch);
+            const __m128i old = _mm_loadu_si128(row);
+            _mm_storeu_si128(row, _mm_or_si128(_mm_and_si128(inside, r[static_cast<size_t>(k)]),
+                                               _mm_andnot_si128(inside, old)));
         }
     }
+
+    // The depth rows, an entry for every second row.
+    int32_t depthTop = 0x7FFF;
+    int32_t depthBottom = 0;
+    for (size_t lane = 0; lane < kGroupColumns; ++lane) {
+        if (depthFirst[lane] < depthEnd[lane]) {
+            depthTop = std::min<int32_t>(depthTop, depthFirst[lane]);
+            depthBottom = std::max<int32_t>(depthBottom, depthEnd[lane]);
+        }
+    }
+    const __m128i depthFirstRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthFirst));
+    const __m128i depthEndRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthEnd));
+    const __m128i depths = _mm_load_si128(reinterpret_cast<const __m128i*>(depthValue));
+    for (int32_t r = depthTop; r < depthBottom; ++r) {
+        const __m128i y = _mm_set1_epi16(static_cast<int16_t>(r));
+        const __m128i inside =
+            _mm_andnot_si128(_mm_cmpgt_epi16(depthFirstRows, y), _mm_cmpgt_epi16(depthEndRows, y));
+        auto* entry =
+            reinterpret_cast<__m128i*>(depth_ + static_cast<ptrdiff_t>(r) * depthPitch_ + groupLeft_);
+        const __m128i old = _mm_loadu_si128(entry);
+        _mm_storeu_si128(entry, _mm_or_si128(_mm_and_si128(inside, depths), _mm_andnot_si128(inside, old)));
+    }
+#else
+    for (int32_t i = 0; i < count; ++i) {
+        drawColumn(groupJobs_[static_cast<size_t>(i)]);
+    }
+#endif
 }
 
 // ---- Floors and ceilings ----

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -88,7 +89,20 @@ class Rasteriser final : public PolygonSink {
         int32_t bottom = -1;
     };
     struct Texture;
-    struct ColumnJob;
+    // One screen column of a wall, door or sprite: rows first .. end - 1 from texel column u >> 16, v
+    // stepping down the column.
+    struct ColumnJob {
+        int32_t x = 0;
+        int32_t first = 0;
+        int32_t end = 0;  // exclusive
+        int32_t u = 0;
+        int32_t v = 0;
+        int32_t vStep = 0;
+        int32_t light = kFullLight;
+        uint16_t depth = 0;
+        bool useDepth = true;
+        const Texture* texture = nullptr;
+    };
     struct FloorSetup;
 
     Bounds drawableBounds() const;
@@ -96,6 +110,11 @@ class Rasteriser final : public PolygonSink {
     template <bool Shaded>
     void drawPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
     void drawColumn(const ColumnJob& job);
+    void drawOpaqueTexels(const ColumnJob& job, uint16_t* pixels, ptrdiff_t pitch);
+    // Opaque columns of one polygon are gathered into groups of neighbouring screen columns and written to
+    // the frame a row of the group at a time; see-through ones are drawn at once.
+    void queueColumn(const ColumnJob& job);
+    void flushColumns();
     int32_t walkFloorEdge(const PolyVertex* quad, const FloorSetup& floor,
                           std::array<SpanEdge, kWorkRows>& table, int32_t direction, int64_t& firstRow);
     void drawSpan(const FloorSetup& floor, int32_t k, int32_t y);
@@ -113,6 +132,14 @@ class Rasteriser final : public PolygonSink {
     int32_t depthWidth_ = 0;
     int32_t depthPitch_ = 0;  // entries from one row to the next
     int32_t depthRows_ = 0;
+
+    // The column group: up to kGroupColumns columns whose screen columns lie in groupLeft_ and the ones
+    // after it, each drawn first into its own scratch column, aligned so that entry i is row groupTop_ + i.
+    static constexpr int32_t kGroupColumns = 8;
+    std::array<ColumnJob, kGroupColumns> groupJobs_{};
+    int32_t groupCount_ = 0;
+    int32_t groupLeft_ = 0;
+    std::array<std::array<uint16_t, kWorkRows + kGroupColumns>, kGroupColumns> groupScratch_{};
 
     std::array<SpanEdge, kWorkRows> leftEdges_{};
     std::array<SpanEdge, kWorkRows> rightEdges_{};

@@ -207,6 +207,65 @@ TEST_F(RasteriserTest, DimmedSquareWallsLightEveryRowAsLitPixelDoes) {
     }
 }
 
+// Opaque columns are written a group of neighbouring columns at a time: each column's run of rows and its
+// depth entries must come out exactly as if it were drawn alone, and the pixels and depths of the columns
+// beside it, on screen or in the group, must keep what they held.
+TEST_F(RasteriserTest, WallColumnsWriteOnlyTheirOwnRowsAndDepths) {
+    const auto pattern = [](int32_t x, int32_t y) { return static_cast<uint16_t>(x + y * 64); };
+    Image* wall = solid(16, 16, 0, 0xFFFF);
+    struct Case {
+        const char* name;
+        std::vector<PolyVertex> outline;
+        int32_t clipLeft;
+    };
+    const Case cases[] = {
+        {"slanted, edges crossing many rows", {{3, 2, 100}, {13, 20, 100}, {13, 30, 100}, {3, 44, 100}}, 0},
+        {"at the right edge", {{60, 10, 100}, {63, 4, 100}, {63, 40, 100}, {60, 30, 100}}, 0},
+        {"three columns", {{20, 5, 100}, {22, 9, 100}, {22, 12, 100}, {20, 40, 100}}, 0},
+        {"cut by the clip inside a group", {{25, 0, 100}, {50, 20, 100}, {50, 25, 100}, {25, 47, 100}}, 37},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        raster->resetDepth();
+        for (int32_t y = 0; y < 48; ++y) {
+            for (int32_t x = 0; x < 64; ++x) {
+                frame.rows[y][x] = pattern(x, y);
+            }
+        }
+        canvas->SetClip(c.clipLeft, 0, 63, 47);
+        raster->DrawTexturedPolygon(c.outline, nullptr, *wall);
+        int32_t drawnColumns = 0;
+        for (int32_t x = 0; x < 64; ++x) {
+            int32_t first = -1;
+            int32_t end = -1;
+            for (int32_t y = 0; y < 48; ++y) {
+                if (at(x, y) == pattern(x, y)) {
+                    continue;
+                }
+                ASSERT_EQ(at(x, y), 0xFFFF) << x << "," << y;
+                if (first < 0) {
+                    first = y;
+                } else {
+                    ASSERT_EQ(end, y) << "the rows of column " << x << " are not one run";
+                }
+                end = y + 1;
+            }
+            if (first < 0) {
+                ASSERT_EQ(raster->depthAt(x, 0), 0xFFFF);
+                continue;
+            }
+            ASSERT_GE(x, c.clipLeft);
+            ++drawnColumns;
+            for (int32_t entry = 0; entry < 24; ++entry) {
+                const bool written = entry >= first / 2 && entry < end / 2;
+                ASSERT_EQ(raster->depthAt(x, entry * 2), written ? 100 : 0xFFFF) << x << "," << entry;
+            }
+        }
+        const int32_t left = std::max(c.outline[0].x, c.clipLeft);
+        EXPECT_EQ(drawnColumns, c.outline[1].x - left + 1);
+    }
+}
+
 TEST_F(RasteriserTest, ColumnCutAtTheTopKeepsItsTextureAligned) {
     // An ordinary picture, read row by row; each texel tells its place.
     Image* wall = picture(20, 50, 0, [](int32_t i) { return static_cast<uint16_t>(i + 1); });
