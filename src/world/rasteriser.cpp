@@ -14,6 +14,7 @@
 #include "pixels/image.h"
 #include "world/camera.h"
 #include "world/services.h"
+#include "world/texel_runs.h"
 
 namespace ch {
 namespace {
@@ -177,6 +178,26 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
 template <uint32_t Side>
 void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint16_t* column, uint32_t level,
                   const ChannelMasks& m) {
+    if (to.pitch == 1 && step <= 0x10000) {
+        // A column written contiguously that shows each texel on one row or more: the texels it shows are
+        // lit once into a strip, in the order it shows them, and the rows read the strip.
+        const uint32_t fraction = v & 0xFFFF;
+        const uint32_t firstTexel = v >> 16;
+        const uint32_t texels = ((fraction + static_cast<uint32_t>(to.rows - 1) * step) >> 16) + 8;
+        uint16_t strip[Rasteriser::kWorkRows + 8];
+        for (uint32_t k = 0; k < texels;) {
+            // The column repeats: copy up to its end, then from its start again.
+            const uint32_t from = (firstTexel + k) & (Side - 1);
+            const uint32_t n = std::min(texels - k, Side - from);
+            std::copy_n(column + from, n, strip + k);
+            k += n;
+        }
+        if (level != kFullLight) {
+            lightTexels(strip, static_cast<int32_t>(texels), level, m.outer, m.green);
+        }
+        stripColumn(to.pixels, to.rows, fraction, step, strip);
+        return;
+    }
     if (level != kFullLight && to.rows >= static_cast<int32_t>(Side)) {
         uint16_t lit[Side];
         for (uint32_t i = 0; i < Side; ++i) {

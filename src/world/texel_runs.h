@@ -1,0 +1,22 @@
+// The innermost loops of the rasteriser that have a wide form: each has a plain version, which is the
+// definition of its result, and the version the rasteriser calls, which picks the widest form the processor
+// runs and gives the same bytes.
+#pragma once
+
+#include <cstdint>
+
+namespace ch {
+
+// A column of pixels read from a strip of texels: pixel i takes strip[(fraction + i * step) >> 16].
+// fraction is below 0x10000 and step at most 0x10000 (the texture is magnified or shown at its size), and
+// the strip holds ((fraction + (count - 1) * step) >> 16) + 8 entries: the wide form reads eight past the
+// texel of each group of eight pixels.
+void stripColumnPlain(uint16_t* out, int32_t count, uint32_t fraction, uint32_t step, const uint16_t* strip);
+void stripColumn(uint16_t* out, int32_t count, uint32_t fraction, uint32_t step, const uint16_t* strip);
+
+// Each texel's channels multiplied by level / 32 (level 0 to 31), in place: red and blue are kept under
+// outer, green under green, as the rasteriser's light rule does for one texel.
+void lightTexelsPlain(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer, uint32_t green);
+void lightTexels(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer, uint32_t green);
+
+}  // namespace ch

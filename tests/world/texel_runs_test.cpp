@@ -1,0 +1,64 @@
+#include "world/texel_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "world/rasteriser.h"
+
+namespace ch {
+namespace {
+
+// The wide forms against the plain ones, byte for byte, on random runs: every length up to a few groups and
+// some of full height, steps from a tiny one to exactly one texel a row, every light level.
+TEST(TexelRuns, StripColumnsMatchThePlainLoop) {
+    std::mt19937 random(1234);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t count = trial < 2000 ? trial % 40 : static_cast<int32_t>(random() % 769);
+        uint32_t step = random() % 0x10001;
+        if (trial % 7 == 0) {
+            step = 0x10000;
+        }
+        const uint32_t fraction = random() & 0xFFFF;
+        const uint32_t last = count > 0 ? (fraction + static_cast<uint32_t>(count - 1) * step) >> 16 : 0;
+        std::vector<uint16_t> strip(last + 8);
+        for (uint16_t& t : strip) {
+            t = static_cast<uint16_t>(random());
+        }
+        std::vector<uint16_t> wide(static_cast<size_t>(count) + 1, 0xABCD);
+        std::vector<uint16_t> plain(wide);
+        stripColumn(wide.data(), count, fraction, step, strip.data());
+        stripColumnPlain(plain.data(), count, fraction, step, strip.data());
+        ASSERT_EQ(wide, plain) << "count " << count << " fraction " << fraction << " step " << step;
+        ASSERT_EQ(wide.back(), 0xABCD);
+    }
+}
+
+TEST(TexelRuns, LitTexelsMatchLitPixel) {
+    std::mt19937 random(99);
+    for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb555}) {
+        const uint32_t outer = format == PixelFormat::Rgb565 ? 0xF81F : 0xFC1F;
+        const uint32_t green = format == PixelFormat::Rgb565 ? 0x07E0 : 0x03E0;
+        for (uint32_t level = 0; level < kFullLight; ++level) {
+            std::vector<uint16_t> texels(37);
+            for (uint16_t& t : texels) {
+                t = static_cast<uint16_t>(random());
+            }
+            texels[0] = 0xFFFF;
+            std::vector<uint16_t> wide(texels);
+            std::vector<uint16_t> plain(texels);
+            lightTexels(wide.data(), static_cast<int32_t>(wide.size()), level, outer, green);
+            lightTexelsPlain(plain.data(), static_cast<int32_t>(plain.size()), level, outer, green);
+            ASSERT_EQ(wide, plain) << "level " << level;
+            for (size_t i = 0; i < texels.size(); ++i) {
+                ASSERT_EQ(wide[i], litPixel(texels[i], static_cast<int32_t>(level), format))
+                    << level << " " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ch
