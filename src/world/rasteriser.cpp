@@ -229,36 +229,6 @@ void fillDepth(uint16_t* entries, ptrdiff_t count, uint16_t depth) {
     }
 }
 
-// Floor spans of a square texture of Side texels, u and v stepped in 16.16 and wrapped within the texture;
-// below full light each texel is lit. Steps cut to 8 fractional bits lost up to 1/256 texel a column, always
-// toward smaller u and v; over the spans of hundreds of columns near the eye (the fully lit rows) that drift
-// put a cell's texture a few texels out of line with its neighbour's at their shared edge. Both end
-// columns are drawn at every light: the end column is where the span meets a wall, the next cell's span or
-// the clip, and left to those it showed as a one-pixel crack wherever their rounding fell short of it.
-template <uint32_t Side>
-void spanFullLight(uint16_t* row, int32_t left, int32_t right, int32_t u, int32_t v, int32_t du, int32_t dv,
-                   const uint16_t* pixels) {
-    auto uu = static_cast<uint32_t>(u);
-    auto vv = static_cast<uint32_t>(v);
-    for (int32_t x = left; x <= right; ++x) {
-        row[x] = pixels[((vv >> 16) & (Side - 1)) * Side + ((uu >> 16) & (Side - 1))];
-        uu += static_cast<uint32_t>(du);
-        vv += static_cast<uint32_t>(dv);
-    }
-}
-
-template <uint32_t Side>
-void spanLit(uint16_t* row, int32_t left, int32_t right, int32_t u, int32_t v, int32_t du, int32_t dv,
-             const uint16_t* pixels, uint32_t level, const ChannelMasks& m) {
-    auto uu = static_cast<uint32_t>(u);
-    auto vv = static_cast<uint32_t>(v);
-    for (int32_t x = left; x <= right; ++x) {
-        row[x] = lightTexel(pixels[((vv >> 16) & (Side - 1)) * Side + ((uu >> 16) & (Side - 1))], level, m);
-        uu += static_cast<uint32_t>(du);
-        vv += static_cast<uint32_t>(dv);
-    }
-}
-
 }  // namespace
 
 // ---- Light and colour ----
@@ -1056,29 +1026,16 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
         x1 = b.left;
     }
     if (floor.painted) {
-        uint16_t* row = canvas_.frame().rows[static_cast<size_t>(y)];
-        const uint16_t* pixels = floor.texture.pixels;
-        const int32_t light = rowLight_[static_cast<size_t>(k)];
-        const int32_t side = floor.texture.width;
-        if (light == kFullLight) {
-            if (side == 256) {
-                spanFullLight<256>(row, x1, x2, u, v, du, dv, pixels);
-            } else if (side == 128) {
-                spanFullLight<128>(row, x1, x2, u, v, du, dv, pixels);
-            } else {
-                spanFullLight<64>(row, x1, x2, u, v, du, dv, pixels);
-            }
-        } else {
-            const ChannelMasks masks = masksFor(services_.frame.format);
-            const auto level = static_cast<uint32_t>(light);
-            if (side == 256) {
-                spanLit<256>(row, x1, x2, u, v, du, dv, pixels, level, masks);
-            } else if (side == 128) {
-                spanLit<128>(row, x1, x2, u, v, du, dv, pixels, level, masks);
-            } else {
-                spanLit<64>(row, x1, x2, u, v, du, dv, pixels, level, masks);
-            }
-        }
+        // Steps cut to 8 fractional bits lost up to 1/256 texel a column, always toward smaller u and v; over
+        // the spans of hundreds of columns near the eye (the fully lit rows) that drift put a cell's texture
+        // a few texels out of line with its neighbour's at their shared edge. Both end columns are drawn at
+        // every light: the end column is where the span meets a wall, the next cell's span or the clip, and
+        // left to those it showed as a one-pixel crack wherever their rounding fell short of it.
+        const ChannelMasks masks = masksFor(services_.frame.format);
+        spanRow(canvas_.frame().rows[static_cast<size_t>(y)] + x1, x2 - x1 + 1, static_cast<uint32_t>(u),
+                static_cast<uint32_t>(v), static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
+                floor.texture.pixels, static_cast<uint32_t>(floor.texture.width),
+                static_cast<uint32_t>(rowLight_[static_cast<size_t>(k)]), masks.outer, masks.green);
     }
     uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthPitch_;
     fillDepth(depthRow + x1, static_cast<ptrdiff_t>(x2) + 1 - x1, rowDepth_[static_cast<size_t>(k)]);

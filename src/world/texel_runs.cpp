@@ -23,6 +23,85 @@ void lightTexelsPlain(uint16_t* texels, int32_t count, uint32_t level, uint32_t 
     }
 }
 
+namespace {
+
+template <uint32_t Side>
+void spanTexelsPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                     const uint16_t* pixels) {
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = pixels[((v >> 16) & (Side - 1)) * Side + ((u >> 16) & (Side - 1))];
+        u += du;
+        v += dv;
+    }
+}
+
+template <uint32_t Side>
+void spanTexels(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                const uint16_t* pixels) {
+    int32_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    // The texel indices of four pixels at a time; the fetches stay one by one.
+    const auto lanes = [](uint32_t start, uint32_t step) {
+        return _mm_set_epi32(static_cast<int32_t>(start + 3 * step), static_cast<int32_t>(start + 2 * step),
+                             static_cast<int32_t>(start + step), static_cast<int32_t>(start));
+    };
+    __m128i uu = lanes(u, du);
+    __m128i vv = lanes(v, dv);
+    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(4 * du));
+    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+    const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(Side - 1));
+    constexpr int kRowShift = Side == 256 ? 8 : Side == 128 ? 7 : 6;
+    alignas(16) uint32_t index[8];
+    const auto indices = [&]() {
+        const __m128i row = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(vv, 16), mask), kRowShift);
+        const __m128i column = _mm_and_si128(_mm_srli_epi32(uu, 16), mask);
+        uu = _mm_add_epi32(uu, uStep);
+        vv = _mm_add_epi32(vv, vStep);
+        return _mm_or_si128(row, column);
+    };
+    for (; i + 8 <= count; i += 8) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), indices());
+        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), indices());
+        for (int k = 0; k < 8; ++k) {
+            out[i + k] = pixels[index[k]];
+        }
+    }
+    u += static_cast<uint32_t>(i) * du;
+    v += static_cast<uint32_t>(i) * dv;
+#endif
+    spanTexelsPlain<Side>(out + i, count - i, u, v, du, dv, pixels);
+}
+
+}  // namespace
+
+void spanRowPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                  const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
+    if (side == 256) {
+        spanTexelsPlain<256>(out, count, u, v, du, dv, pixels);
+    } else if (side == 128) {
+        spanTexelsPlain<128>(out, count, u, v, du, dv, pixels);
+    } else {
+        spanTexelsPlain<64>(out, count, u, v, du, dv, pixels);
+    }
+    if (level < 32) {
+        lightTexelsPlain(out, count, level, outer, green);
+    }
+}
+
+void spanRow(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+             const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
+    if (side == 256) {
+        spanTexels<256>(out, count, u, v, du, dv, pixels);
+    } else if (side == 128) {
+        spanTexels<128>(out, count, u, v, du, dv, pixels);
+    } else {
+        spanTexels<64>(out, count, u, v, du, dv, pixels);
+    }
+    if (level < 32) {
+        lightTexels(out, count, level, outer, green);
+    }
+}
+
 #ifdef CH_TEXEL_RUNS_X86
 namespace {
 

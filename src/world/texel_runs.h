@@ -19,4 +19,12 @@ void stripColumn(uint16_t* out, int32_t count, uint32_t fraction, uint32_t step,
 void lightTexelsPlain(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer, uint32_t green);
 void lightTexels(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer, uint32_t green);
 
+// A row of a floor or ceiling span from a square texture of side 64, 128 or 256 stored row by row: pixel i
+// takes the texel at row (v_i >> 16) and column (u_i >> 16), both wrapped within the texture, where
+// u_i = u + i * du and v_i = v + i * dv wrap at 32 bits; below full light (32) the texel is lit by level.
+void spanRowPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                  const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green);
+void spanRow(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+             const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green);
+
 }  // namespace ch

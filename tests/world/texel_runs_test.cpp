@@ -36,6 +36,30 @@ TEST(TexelRuns, StripColumnsMatchThePlainLoop) {
     }
 }
 
+TEST(TexelRuns, SpanRowsMatchThePlainLoop) {
+    std::mt19937 random(77);
+    std::vector<uint16_t> texture(256 * 256);
+    for (uint16_t& t : texture) {
+        t = static_cast<uint16_t>(random());
+    }
+    for (int trial = 0; trial < 3000; ++trial) {
+        const uint32_t side = 64U << (trial % 3);
+        const int32_t count = trial < 1500 ? trial % 37 : static_cast<int32_t>(random() % 1025);
+        // Any start and step, wrapping included; a third of the runs at full light.
+        const uint32_t u = random();
+        const uint32_t v = random();
+        const uint32_t du = trial % 5 == 0 ? random() : random() % 0x40000 - 0x20000;
+        const uint32_t dv = trial % 5 == 0 ? random() : random() % 0x40000 - 0x20000;
+        const uint32_t level = trial % 3 == 1 ? 32 : random() % 32;
+        std::vector<uint16_t> wide(static_cast<size_t>(count) + 1, 0xABCD);
+        std::vector<uint16_t> plain(wide);
+        spanRow(wide.data(), count, u, v, du, dv, texture.data(), side, level, 0xF81F, 0x07E0);
+        spanRowPlain(plain.data(), count, u, v, du, dv, texture.data(), side, level, 0xF81F, 0x07E0);
+        ASSERT_EQ(wide, plain) << "side " << side << " count " << count << " level " << level;
+        ASSERT_EQ(wide.back(), 0xABCD);
+    }
+}
+
 TEST(TexelRuns, LitTexelsMatchLitPixel) {
     std::mt19937 random(99);
     for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb555}) {
