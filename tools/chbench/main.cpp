@@ -1,14 +1,17 @@
 // chbench: renders a fixed path of viewpoints through a shipped level at every video mode, headless, and
 // prints how long the view takes. It asserts nothing.
 //
-//   chbench [--data <folder>] [--level <name>] [--quality 0|1]
+//   chbench [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench frame <x> <z> <heading> <width>x<height> <file.png> [--data <folder>] [--level <name>]
 //               [--quality 0|1] [--pitch <rows>] [--sentinel]
 //
-//   chbench holes [--data <folder>] [--level <name>] [--quality 0|1]
+//   chbench holes [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench monsters [--data <folder>] [--quality 0|1] [--count <n>]
-//   chbench digest [--data <folder>] [--level <name>] [--quality 0|1]
+//   chbench digest [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
+//   chbench wholeframe [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //
+// --mode keeps to one of the six video modes (the plain run, holes and digest take all six without it), so
+// that a profile can be taken of that mode alone.
 // holes draws the benchmark path at every video mode, with the horizon level and at both of its limits,
 // over a canvas painted a colour no texture uses, and lists the viewpoints that leave any of it showing.
 // monsters builds an open arena with the first level's objects and n monsters (50 by default) copied from
@@ -16,6 +19,12 @@
 // them idle (they think only when drawn, and nothing is drawn), then with all of them awake and chasing.
 // digest draws the viewpoints of holes and prints, per video mode, a hash of every frame's pixels and one of
 // its depth buffer, so that two builds of the rasteriser can be shown to draw the same bytes.
+// wholeframe times the frame a player sees at one video mode (1024x768 unless --mode says otherwise): the
+// game itself, with its window and its SDL display, runs the level with every monster awake while the
+// player stands at each viewpoint of the benchmark path in turn. Each frame's logic, view, cleared back
+// buffer, weapon and panel, and upload and present are timed apart; then the view alone over the same path,
+// and the level screen's own step with its present. SDL_VIDEODRIVER picks the SDL video driver; without it
+// the dummy driver is used, which needs no display.
 // With --sentinel the frame is first painted a colour no texture uses, so that pixels the view left
 // unwritten stay visible; their count is printed.
 #include <algorithm>
@@ -31,16 +40,26 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
+#include "base/platform_sdl.h"
+#include "base/settings_table.h"
 #include "base/timed_actions.h"
 #include "formats/archive.h"
 #include "formats/images.h"
 #include "graphics/angles.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
+#include "graphics/display_sdl.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
 #include "objects/actors.h"
+#include "objects/items.h"
 #include "picture.h"
+#include "shell/game.h"
+#include "shell/level_screen.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "shell/status_panel.h"
+#include "shell/window.h"
 #include "world/camera.h"
 #include "world/game_state.h"
 #include "world/rasteriser.h"
@@ -62,7 +81,26 @@ struct Options {
     int pitch = 0;
     bool sentinel = false;
     int count = 50;
+    // The one video mode of --mode; 0 x 0 for all of them.
+    int32_t width = 0;
+    int32_t height = 0;
 };
+
+// The game's video modes, smallest first.
+constexpr VideoMode kVideoModes[] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
+
+bool isVideoMode(int32_t width, int32_t height) {
+    return std::any_of(std::begin(kVideoModes), std::end(kVideoModes),
+                       [=](const VideoMode& m) { return m.width == width && m.height == height; });
+}
+
+// The modes a run covers: the one --mode chose, or all of them.
+std::vector<VideoMode> modesOf(const Options& options) {
+    if (options.width != 0) {
+        return {{options.width, options.height}};
+    }
+    return {std::begin(kVideoModes), std::end(kVideoModes)};
+}
 
 // Pure magenta with the low green bit set: the game's pictures never hold it.
 constexpr uint16_t kSentinel = 0xF83F;
@@ -208,10 +246,9 @@ double percentile(std::vector<double> values, double fraction) {
 }
 
 int bench(const Options& options) {
-    const int32_t modes[6][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
     std::vector<std::string> summary;
-    for (const auto& mode : modes) {
-        Scene scene(options, mode[0], mode[1]);
+    for (const VideoMode& mode : modesOf(options)) {
+        Scene scene(options, mode.width, mode.height);
         const std::vector<Placement> path = cameraPath(scene.world());
         std::vector<double> render;
         std::vector<double> finish;
@@ -231,7 +268,7 @@ int bench(const Options& options) {
         std::snprintf(line, sizeof line,
                       "mode %dx%d render_median_us=%.0f finish_median_us=%.0f total_median_us=%.0f "
                       "total_p90_us=%.0f fps=%.0f",
-                      mode[0], mode[1], percentile(render, 0.5), percentile(finish, 0.5), totalMedian,
+                      mode.width, mode.height, percentile(render, 0.5), percentile(finish, 0.5), totalMedian,
                       percentile(total, 0.9), totalMedian > 0 ? 1e6 / totalMedian : 0.0);
         std::printf("%s: %zu viewpoints, render p90 %.0f us, finish p90 %.0f us\n", options.level.c_str(),
                     path.size(), percentile(render, 0.9), percentile(finish, 0.9));
@@ -378,47 +415,307 @@ int monsters(const Options& options) {
 }
 
 int holes(const Options& options) {
-    const int32_t modes[6][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
     int32_t leaky = 0;
-    for (const auto& mode : modes) {
-        Scene scene(options, mode[0], mode[1]);
+    for (const VideoMode& mode : modesOf(options)) {
+        Scene scene(options, mode.width, mode.height);
         const std::vector<Placement> path = cameraPath(scene.world());
         int32_t modeLeaky = 0;
-        for (const int32_t pitch : {0, mode[1] / 3, -(mode[1] / 3)}) {
+        for (const int32_t pitch : {0, mode.height / 3, -(mode.height / 3)}) {
             for (const Placement& p : path) {
                 scene.draw(p, pitch, kSentinel);
                 const int32_t n = scene.countPixels(kSentinel);
                 if (n > 0) {
-                    std::printf("%dx%d x=%d z=%d heading=%d pitch=%d: %d unwritten\n", mode[0], mode[1], p.x,
-                                p.z, p.heading, pitch, n);
+                    std::printf("%dx%d x=%d z=%d heading=%d pitch=%d: %d unwritten\n", mode.width,
+                                mode.height, p.x, p.z, p.heading, pitch, n);
                     ++modeLeaky;
                 }
             }
         }
-        std::printf("mode %dx%d: %zu viewpoints x 3 pitches, %d with unwritten pixels\n", mode[0], mode[1],
-                    path.size(), modeLeaky);
+        std::printf("mode %dx%d: %zu viewpoints x 3 pitches, %d with unwritten pixels\n", mode.width,
+                    mode.height, path.size(), modeLeaky);
         leaky += modeLeaky;
     }
     return leaky == 0 ? 0 : 1;
 }
 
 int digest(const Options& options) {
-    const int32_t modes[6][2] = {{320, 200}, {320, 240}, {640, 400}, {640, 480}, {800, 600}, {1024, 768}};
-    for (const auto& mode : modes) {
-        Scene scene(options, mode[0], mode[1]);
+    for (const VideoMode& mode : modesOf(options)) {
+        Scene scene(options, mode.width, mode.height);
         const std::vector<Placement> path = cameraPath(scene.world());
         uint64_t pixels = 0xCBF29CE484222325ULL;
         uint64_t depth = 0xCBF29CE484222325ULL;
-        for (const int32_t pitch : {0, mode[1] / 3, -(mode[1] / 3)}) {
+        for (const int32_t pitch : {0, mode.height / 3, -(mode.height / 3)}) {
             for (const Placement& p : path) {
                 scene.draw(p, pitch, kSentinel);
                 scene.digest(pixels, depth);
             }
         }
-        std::printf("digest %dx%d frames=%zu pixels=%016llx depth=%016llx\n", mode[0], mode[1],
+        std::printf("digest %dx%d frames=%zu pixels=%016llx depth=%016llx\n", mode.width, mode.height,
                     path.size() * 3, static_cast<unsigned long long>(pixels),
                     static_cast<unsigned long long>(depth));
     }
+    return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double microseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+// The game itself at one video mode, as the program runs it: its context, its window and the SDL display,
+// and a running level screen over the options' level with every monster that waits awake and chasing the
+// player. The player never dies and never leaves the level, however long the run. Nothing is written
+// beside the data: the settings file the game writes its view size into on the way out is a temporary one.
+class LiveLevel {
+  public:
+    LiveLevel(const Options& options, int32_t width, int32_t height) {
+        Settings& settings = game_.settings;
+        settings.quality = options.quality;
+        settings.dataFileName =
+            options.quality == 0 ? "Ch.dat" : "Ch-" + std::to_string(options.quality) + ".dat";
+        settings.width = width;
+        settings.height = height;
+        settings.scale = 1;
+        // The view fills the canvas, as in the plain run, so that the two compare.
+        settings.viewSize = kLargestViewSize;
+        settings.mute = 1;
+        settings.volumeMusic = 0;
+        game_.paths = Paths::build(std::filesystem::path(options.data).parent_path().string() + "/",
+                                   settings.dataFileName);
+        const std::string suffix = settings.fileSuffix();
+        game_.paths.archive = options.data + "/ch" + suffix + ".dat";
+        game_.paths.settingsFile = settingsFile_;
+        setUpMusic(game_);
+        game_.makeDisplay = [this](Game& game) -> std::unique_ptr<Display> {
+            return std::make_unique<SdlDisplay>(game.frame, game.blocks, platform_.window());
+        };
+        app_ = std::make_unique<GameApp>(game_, "Ch");
+        if (app_->create(width, height) == 0) {
+            throw GameError("no game window");
+        }
+        const std::string level = options.data + "/" + options.level + suffix + ".lv";
+        game_.state.levelNumber = 1;
+        app_->changeScreen(
+            [this, level] { return std::make_unique<LevelScreen>(game_, level, DemoMode::None); });
+        for (const auto& object : game_.world->codeTable) {
+            auto* monster = dynamic_cast<MonsterObject*>(object.get());
+            if (monster != nullptr && monster->hidden == 0 && monster->health > 0 &&
+                monster->currentState() == &monster->idleState) {
+                monster->switchState(monster->chaseState);
+                ++awake_;
+            }
+        }
+    }
+    ~LiveLevel() {
+        // Quits as F12 does: the level ends, and the window goes while it can still release the display.
+        game_.platform.dispatchMessage({MessageType::Command, kQuitCommand, 0});
+        app_.reset();
+        std::filesystem::remove(settingsFile_);
+    }
+    LiveLevel(const LiveLevel&) = delete;
+    LiveLevel& operator=(const LiveLevel&) = delete;
+
+    Game& game() { return game_; }
+    GameApp& app() { return *app_; }
+    PlayerObject& player() { return *game_.level.player; }
+    int awake() const { return awake_; }
+    int32_t flips() const {
+        const auto* display = dynamic_cast<const SdlDisplay*>(game_.display.get());
+        return display != nullptr ? display->flipCount() : 0;
+    }
+
+    // Puts the player at the viewpoint, out of its old cell of the actor layer and into the new one as a
+    // teleport does, with its health topped up. The level goes on: a viewpoint on the exit ends it, so the
+    // exit is forgotten and the closing prompt it opened is taken away.
+    void standAt(const Placement& viewpoint) {
+        World& world = *game_.world;
+        PlayerObject& p = player();
+        uint8_t& from =
+            world.actorLayer[static_cast<size_t>(world.cellIndexAt(p.placement.x, p.placement.z))];
+        if (from == p.ownCode) {
+            from = kSpaceCode;
+        }
+        p.placement = viewpoint;
+        uint8_t& to = world.actorLayer[static_cast<size_t>(world.cellIndexAt(viewpoint.x, viewpoint.z))];
+        if (to == kSpaceCode) {
+            to = p.ownCode;
+        }
+        if (p.attributes[Attribute::Health] < 500) {
+            p.healthCheat();
+        }
+        game_.state.exitReached = 0;
+        game_.state.levelOver = 0;
+        game_.prompt = Prompt{};
+    }
+
+  private:
+    SdlPlatform platform_;
+    Game game_{platform_};
+    std::unique_ptr<GameApp> app_;
+    std::string settingsFile_ = (std::filesystem::temp_directory_path() / "chbench-ch.ini").string();
+    int awake_ = 0;
+};
+
+// The microseconds of the stages of one whole frame.
+struct FrameTimes {
+    double logic = 0;
+    double view = 0;  // renderView and finishView
+    double clear = 0;
+    double overlay = 0;  // the weapon in hand and the panel
+    double present = 0;
+    double total() const { return logic + view + clear + overlay + present; }
+};
+
+// One frame in the order of the level tick, each of the game's own calls timed: every timed action, the
+// view from the viewpoint (the camera kept for the weapon), the cleared back buffer, the rest of the view,
+// the weapon in hand and the panel, then the window's present of the back buffer.
+FrameTimes wholeFrame(LiveLevel& live, const Placement& viewpoint) {
+    Game& game = live.game();
+    GameState& s = game.state;
+    Display& display = *game.display;
+    PlayerObject& player = live.player();
+    FrameTimes t;
+
+    const auto start = Clock::now();
+    game.scheduler.runTimedActions();
+    const auto logicDone = Clock::now();
+    game.viewpoint = viewpoint;
+    game.viewSetup.viewSize = s.runningViewSize;
+    game.view.renderView(*game.world, game.viewpoint, game.viewSetup, s.horizonShift);
+    if (const Camera* camera = game.view.camera()) {
+        game.lastCamera = *camera;
+    }
+    game.rasteriser->setCamera(game.view.camera());
+    const auto rendered = Clock::now();
+    display.ClearBackBuffer(0);
+    display.LockSurface();
+    const auto cleared = Clock::now();
+    game.view.finishView(*game.world, 0, *game.rasteriser);
+    const auto finished = Clock::now();
+    if (game.app->panelVisible()) {
+        if (WeaponObject* weapon = player.weapons[static_cast<size_t>(player.currentWeaponSlot)]) {
+            game.level.camera = &game.lastCamera;
+            weapon->drawOverlay();
+        }
+        game.panel->draw(s.runningViewSize);
+    }
+    display.UnlockSurface();
+    const auto drawn = Clock::now();
+    game.app->presentFrame();
+    const auto presented = Clock::now();
+
+    t.logic = microseconds(start, logicDone);
+    t.view = microseconds(logicDone, rendered) + microseconds(cleared, finished);
+    t.clear = microseconds(rendered, cleared);
+    t.overlay = microseconds(finished, drawn);
+    t.present = microseconds(drawn, presented);
+    return t;
+}
+
+int wholeframe(const Options& options) {
+    // Without a display SDL needs a driver that makes none. The dummy driver's window takes SDL's software
+    // renderer, so the texture upload and its copy into the window are real work, done in this process.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    const int32_t width = options.width != 0 ? options.width : 1024;
+    const int32_t height = options.width != 0 ? options.height : 768;
+    LiveLevel live(options, width, height);
+    Game& game = live.game();
+    const std::vector<Placement> path = cameraPath(*game.world);
+
+    std::vector<FrameTimes> frames;
+    int32_t flipsBefore = live.flips();
+    for (int pass = 0; pass < 2; ++pass) {  // the first pass warms the caches and is not counted
+        for (const Placement& p : path) {
+            live.standAt(p);
+            const FrameTimes t = wholeFrame(live, p);
+            if (pass == 1) {
+                frames.push_back(t);
+            }
+        }
+    }
+
+    const int32_t framesPresented = live.flips() - flipsBefore;
+    // The view alone from the same viewpoints in the same level, as the plain run draws it.
+    std::vector<double> viewOnly;
+    for (const Placement& p : path) {
+        game.display->ClearBackBuffer(0);
+        game.display->LockSurface();
+        const auto start = Clock::now();
+        game.view.renderView(*game.world, p, game.viewSetup, 0);
+        game.rasteriser->setCamera(game.view.camera());
+        game.view.finishView(*game.world, 0, *game.rasteriser);
+        viewOnly.push_back(microseconds(start, Clock::now()));
+        game.display->UnlockSurface();
+    }
+
+    // The level screen's own step (the tick as the game runs it) and the present, from the same viewpoints.
+    // The tick runs at once rather than waiting for the next 55 ms system tick, as when the game has
+    // fallen one tick behind.
+    std::vector<double> step;
+    std::vector<double> stepPresent;
+    std::vector<double> stepTotal;
+    flipsBefore = live.flips();
+    for (const Placement& p : path) {
+        live.standAt(p);
+        game.state.skipFrames = 1;
+        const auto start = Clock::now();
+        live.app().stepScreen();
+        const auto stepped = Clock::now();
+        live.app().presentFrame();
+        const auto presented = Clock::now();
+        step.push_back(microseconds(start, stepped));
+        stepPresent.push_back(microseconds(stepped, presented));
+        stepTotal.push_back(microseconds(start, presented));
+    }
+
+    const int32_t stepsPresented = live.flips() - flipsBefore;
+    const auto column = [&frames](double FrameTimes::*stage) {
+        std::vector<double> out;
+        for (const FrameTimes& t : frames) {
+            out.push_back(t.*stage);
+        }
+        return out;
+    };
+    std::vector<double> total;
+    std::vector<double> overhead;
+    for (const FrameTimes& t : frames) {
+        total.push_back(t.total());
+        overhead.push_back(t.total() - t.view);
+    }
+    int attacking = 0;
+    for (const auto& object : game.world->codeTable) {
+        if (const auto* monster = dynamic_cast<const MonsterObject*>(object.get())) {
+            attacking += monster->currentState() == &monster->meleeState ||
+                                 monster->currentState() == &monster->rangedState
+                             ? 1
+                             : 0;
+        }
+    }
+    // Every frame shown proves that each timed present uploaded a new picture.
+    std::printf(
+        "%s: %zu viewpoints, %d monsters woken, %d attacking at the end; SDL video driver %s; frames "
+        "presented: %d of %zu whole frames, %d of %zu level steps\n",
+        options.level.c_str(), path.size(), live.awake(), attacking, std::getenv("SDL_VIDEODRIVER"),
+        framesPresented, path.size() * 2, stepsPresented, path.size());
+    const double totalMedian = percentile(total, 0.5);
+    std::printf(
+        "wholeframe %dx%d view_median_us=%.0f logic_median_us=%.0f clear_median_us=%.0f "
+        "panel_weapon_median_us=%.0f present_median_us=%.0f total_median_us=%.0f total_p90_us=%.0f "
+        "fps=%.0f viewonly_median_us=%.0f overhead_median_us=%.0f\n",
+        width, height, percentile(column(&FrameTimes::view), 0.5),
+        percentile(column(&FrameTimes::logic), 0.5), percentile(column(&FrameTimes::clear), 0.5),
+        percentile(column(&FrameTimes::overlay), 0.5), percentile(column(&FrameTimes::present), 0.5),
+        totalMedian, percentile(total, 0.9), totalMedian > 0 ? 1e6 / totalMedian : 0.0,
+        percentile(viewOnly, 0.5), percentile(overhead, 0.5));
+    const double stepMedian = percentile(stepTotal, 0.5);
+    std::printf(
+        "levelstep %dx%d step_median_us=%.0f present_median_us=%.0f total_median_us=%.0f "
+        "total_p90_us=%.0f fps=%.0f\n",
+        width, height, percentile(step, 0.5), percentile(stepPresent, 0.5), stepMedian,
+        percentile(stepTotal, 0.9), stepMedian > 0 ? 1e6 / stepMedian : 0.0);
     return 0;
 }
 
@@ -460,6 +757,15 @@ int main(int argc, char** argv) {
             options.pitch = std::atoi(args[++i].c_str());
         } else if (i + 1 < args.size() && args[i] == "--count") {
             options.count = std::atoi(args[++i].c_str());
+        } else if (i + 1 < args.size() && args[i] == "--mode") {
+            if (std::sscanf(args[++i].c_str(), "%dx%d", &options.width, &options.height) != 2 ||
+                !ch::isVideoMode(options.width, options.height)) {
+                std::fprintf(stderr,
+                             "chbench: %s is not a video mode (320x200, 320x240, 640x400, 640x480, "
+                             "800x600 or 1024x768)\n",
+                             args[i].c_str());
+                return 2;
+            }
         } else if (args[i] == "--sentinel") {
             options.sentinel = true;
         } else {
@@ -479,6 +785,9 @@ int main(int argc, char** argv) {
         if (positional.size() == 1 && positional[0] == "holes") {
             return ch::holes(options);
         }
+        if (positional.size() == 1 && positional[0] == "wholeframe") {
+            return ch::wholeframe(options);
+        }
         if (positional.size() == 6 && positional[0] == "frame") {
             int width = 0;
             int height = 0;
@@ -490,11 +799,12 @@ int main(int argc, char** argv) {
                              positional[5]);
         }
         std::fprintf(stderr,
-                     "usage: chbench [--data D] [--level L] [--quality Q]\n"
+                     "usage: chbench [--mode WxH] [--data D] [--level L] [--quality Q]\n"
                      "       chbench frame <x> <z> <heading> <W>x<H> <file.png> [options]\n"
-                     "       chbench holes [options]\n"
-                     "       chbench digest [options]\n"
-                     "       chbench monsters [--count N] [options]\n");
+                     "       chbench holes [--mode WxH] [options]\n"
+                     "       chbench digest [--mode WxH] [options]\n"
+                     "       chbench monsters [--count N] [options]\n"
+                     "       chbench wholeframe [--mode WxH] [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
