@@ -216,7 +216,7 @@ void ScreenCanvas::WriteSpanRaw(int32_t x, int32_t y, int32_t count, const uint8
 
 void ScreenCanvas::HLine(int32_t x1, int32_t y, int32_t x2, uint16_t colour) {
     if (x2 >= x1) {
-        std::fill(frame_.rows[y] + x1, frame_.rows[y] + x2 + 1, colour);
+        fillWords(frame_.rows[y] + x1, static_cast<size_t>(x2 - x1) + 1, colour);
     }
 }
 

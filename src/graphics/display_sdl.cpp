@@ -122,7 +122,7 @@ void SdlDisplay::RestoreLostSurfaces() {
 
 void SdlDisplay::ClearBackBuffer(uint16_t colour) {
     if (fullScreen_ && back_ != nullptr) {
-        std::fill(back_, back_ + static_cast<size_t>(pitch_) * static_cast<size_t>(height_), colour);
+        fillWords(back_, static_cast<size_t>(pitch_) * static_cast<size_t>(height_), colour);
     }
 }
 

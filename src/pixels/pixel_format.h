@@ -23,6 +23,10 @@ constexpr uint16_t PackColor(PixelFormat format, uint32_t rgb) {
     return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
+// Writes one 16-bit value (a pixel, a depth) over count entries, a wide store at a time: a plain loop of
+// 16-bit stores took a quarter of a millisecond to clear a 1024 x 768 screen.
+void fillWords(uint16_t* entries, size_t count, uint16_t value);
+
 // The sixteen standard colours packed for the current format, and the role colours taken from them.
 struct NamedColors {
     enum Standard {

@@ -347,8 +347,7 @@ void Rasteriser::freeDepth() {
 
 void Rasteriser::resetDepth() {
     if (depth_ != nullptr) {
-        std::fill_n(depth_, static_cast<size_t>(depthPitch_) * static_cast<size_t>(depthRows_),
-                    uint16_t{0xFFFF});
+        fillWords(depth_, static_cast<size_t>(depthPitch_) * static_cast<size_t>(depthRows_), 0xFFFF);
     }
 }
 

@@ -100,6 +100,23 @@ TEST_F(CanvasTest, FillRectAndClearStayInsideTheClip) {
     EXPECT_EQ(canvas->foreground, 7);
 }
 
+// The wide fill: every start alignment and length round its store width, for a value whose two bytes match
+// (one byte fill) and one whose bytes differ; the entries beside the run keep what they held.
+TEST(FillWords, WritesExactlyTheRun) {
+    for (const uint16_t value : {uint16_t{0}, uint16_t{0xFFFF}, uint16_t{0x1234}, uint16_t{0x00FF}}) {
+        for (size_t start = 0; start < 6; ++start) {
+            for (size_t count = 0; count < 21; ++count) {
+                std::vector<uint16_t> entries(32, 0xA5A6);
+                fillWords(entries.data() + start, count, value);
+                for (size_t i = 0; i < entries.size(); ++i) {
+                    const bool inside = i >= start && i < start + count;
+                    ASSERT_EQ(entries[i], inside ? value : 0xA5A6) << value << " " << start << " " << count;
+                }
+            }
+        }
+    }
+}
+
 TEST(CanvasLine, FixedPointLineEndsExactlyAtItsEndPoint) {
     RecordingCanvas c;
     c.Line(0, 0, 10, 3, 1);
