@@ -49,6 +49,16 @@ void SdlDisplay::InitDisplay() {
     if (renderer_ == nullptr) {
         fail("renderer");
     }
+    // A software renderer converts a 5-6-5 texture pixel by pixel on every present, which took most of a
+    // millisecond at 1024 x 768; a texture in the window's format is copied as it is.
+    SDL_RendererInfo info{};
+    wideFormat_ = 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        const uint32_t windowFormat = SDL_GetWindowPixelFormat(window_);
+        if (windowFormat == SDL_PIXELFORMAT_RGB888 || windowFormat == SDL_PIXELFORMAT_ARGB8888) {
+            wideFormat_ = windowFormat;
+        }
+    }
     fullScreen_ = true;
 }
 
@@ -56,8 +66,8 @@ void SdlDisplay::createTexture() {
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
     }
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    texture_ = SDL_CreateTexture(renderer_, wideFormat_ != 0 ? wideFormat_ : uint32_t{SDL_PIXELFORMAT_RGB565},
+                                 SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (texture_ == nullptr) {
         fail("texture");
     }
@@ -153,8 +163,10 @@ void SdlDisplay::flipPages() {
     if (texture_ == nullptr) {
         return;
     }
-    // Without a colour transform the back buffer goes up as it is.
-    if (hasTransform()) {
+    if (wideFormat_ != 0) {
+        uploadWide();
+    } else if (hasTransform()) {
+        // Without a colour transform the back buffer goes up as it is.
         for (int32_t y = 0; y < height_; ++y) {
             const uint16_t* row = back_ + static_cast<ptrdiff_t>(y) * pitch_;
             uint16_t* out = upload_.data() + static_cast<ptrdiff_t>(y) * width_;
@@ -179,11 +191,38 @@ void SdlDisplay::flipPages() {
         target.h = outW * 3 / 4;
         target.y = (outH - target.h) / 2;
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // The bars beside a canvas that does not fill the window are black.
+    if (target.w != outW || target.h != outH) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
     ++flips_;
+}
+
+// The back buffer, colour transform applied, widened into the texture: each 5- or 6-bit channel becomes 8
+// bits with its top bits repeated below it, so that full intensity stays full.
+void SdlDisplay::uploadWide() {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    for (int32_t y = 0; y < height_; ++y) {
+        const uint16_t* row = back_ + static_cast<ptrdiff_t>(y) * pitch_;
+        if (hasTransform()) {
+            for (int32_t x = 0; x < width_; ++x) {
+                upload_[static_cast<size_t>(x)] = transformed(row[x]);
+            }
+            row = upload_.data();
+        }
+        widen565(
+            row,
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch),
+            width_);
+    }
+    SDL_UnlockTexture(texture_);
 }
 
 void SdlDisplay::ReleaseDisplay() {

@@ -40,6 +40,7 @@ class SdlDisplay final : public Display {
     void createTexture();
     void restoreIfLost();
     void flipPages();
+    void uploadWide();
     [[noreturn]] void fail(const char* what) const;
 
     BlockAllocator& blocks_;
@@ -49,6 +50,9 @@ class SdlDisplay final : public Display {
     uint16_t* back_ = nullptr;
     int32_t pitch_ = 0;  // pixels from one back-buffer row to the next
     std::vector<uint16_t> upload_;
+    // On a software renderer the texture takes the window's own 32-bit format and the frame is widened into
+    // it here, so that the renderer's copy to the window is a plain copy; 0 keeps the 5-6-5 texture.
+    uint32_t wideFormat_ = 0;
     bool fullScreen_ = false;
     bool lost_ = false;
     int32_t flips_ = 0;

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace ch {
 
 void fillWords(uint16_t* entries, size_t count, uint16_t value) {
@@ -20,6 +24,35 @@ void fillWords(uint16_t* entries, size_t count, uint16_t value) {
     }
     for (; i < count; ++i) {
         entries[i] = value;
+    }
+}
+
+void widen565(const uint16_t* in, uint32_t* out, int32_t count) {
+    int32_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    const __m128i five = _mm_set1_epi16(0x1F);
+    const __m128i six = _mm_set1_epi16(0x3F);
+    const __m128i opaque = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i r = _mm_srli_epi16(p, 11);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(p, 5), six);
+        const __m128i b = _mm_and_si128(p, five);
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i low = _mm_or_si128(_mm_slli_epi16(g8, 8), b8);  // green, blue
+        const __m128i high = _mm_or_si128(opaque, r8);                // alpha, red
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t p = in[i];
+        const uint32_t r = p >> 11;
+        const uint32_t g = (p >> 5) & 0x3F;
+        const uint32_t b = p & 0x1F;
+        out[i] = 0xFF000000U | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
     }
 }
 

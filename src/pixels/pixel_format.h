@@ -27,6 +27,10 @@ constexpr uint16_t PackColor(PixelFormat format, uint32_t rgb) {
 // 16-bit stores took a quarter of a millisecond to clear a 1024 x 768 screen.
 void fillWords(uint16_t* entries, size_t count, uint16_t value);
 
+// Widens 5-6-5 pixels to 0xFFRRGGBB: each channel's bits are repeated below themselves to fill 8 bits, so
+// that 0 stays 0 and full intensity becomes 255.
+void widen565(const uint16_t* in, uint32_t* out, int32_t count);
+
 // The sixteen standard colours packed for the current format, and the role colours taken from them.
 struct NamedColors {
     enum Standard {

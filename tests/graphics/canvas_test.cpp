@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <utility>
 #include <vector>
@@ -113,6 +114,37 @@ TEST(FillWords, WritesExactlyTheRun) {
                     ASSERT_EQ(entries[i], inside ? value : 0xA5A6) << value << " " << start << " " << count;
                 }
             }
+        }
+    }
+}
+
+// Every 5-6-5 value, at every offset the wide loop and its tail can take it.
+TEST(Widen565, RepeatsEachChannelsTopBitsBelowIt) {
+    std::vector<uint16_t> in(65536 + 7);
+    for (size_t i = 0; i < in.size(); ++i) {
+        in[i] = static_cast<uint16_t>(i);
+    }
+    for (const size_t offset : {size_t{0}, size_t{3}, size_t{7}}) {
+        std::vector<uint32_t> out(65536, 0);
+        widen565(in.data() + offset, out.data(), 65536);
+        for (uint32_t i = 0; i < 65536; ++i) {
+            const uint32_t p = in[offset + i];
+            const uint32_t r = (p >> 11) * 255 / 31;
+            const uint32_t g = ((p >> 5) & 63) * 255 / 63;
+            const uint32_t b = (p & 31) * 255 / 31;
+            const uint32_t got = out[i];
+            ASSERT_EQ(got >> 24, 0xFFU) << p;
+            // Repeating the bits is within one step of the exact scaling, and exact at both ends.
+            ASSERT_LE(std::abs(static_cast<int>((got >> 16) & 0xFF) - static_cast<int>(r)), 1) << p;
+            ASSERT_LE(std::abs(static_cast<int>((got >> 8) & 0xFF) - static_cast<int>(g)), 1) << p;
+            ASSERT_LE(std::abs(static_cast<int>(got & 0xFF) - static_cast<int>(b)), 1) << p;
+            ASSERT_EQ((got >> 19) & 31, p >> 11) << p;
+            ASSERT_EQ((got >> 10) & 63, (p >> 5) & 63) << p;
+            ASSERT_EQ((got >> 3) & 31, p & 31) << p;
+        }
+        if (offset == 0) {
+            EXPECT_EQ(out[0], 0xFF000000U);
+            EXPECT_EQ(out[0xFFFF], 0xFFFFFFFFU);
         }
     }
 }

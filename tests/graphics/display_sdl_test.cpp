@@ -196,6 +196,34 @@ TEST_F(SdlDisplayReadBack, TheCanvasFillsTheLargest43AreaWithBlackBarsAround) {
     }
 }
 
+TEST_F(SdlDisplayReadBack, EveryColourReachesTheWindowWidenedToEightBitsAChannel) {
+    open(320, 240);
+    display->LockSurface();
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            frame.rows[y][x] = static_cast<uint16_t>((y * 320 + x) * 7);
+        }
+    }
+    display->UnlockSurface();
+    display->PresentCanvas();
+    std::vector<uint32_t> px(320 * 240);
+    ASSERT_EQ(
+        SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 320 * 4),
+        0)
+        << SDL_GetError();
+    std::vector<uint32_t> expected(320 * 240);
+    for (int y = 0; y < 240; ++y) {
+        widen565(frame.rows[y], expected.data() + y * 320, 320);
+    }
+    int wrong = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        if ((px[i] & 0xFFFFFF) != (expected[i] & 0xFFFFFF) && ++wrong <= 5) {
+            ADD_FAILURE() << "pixel " << i << " is " << std::hex << px[i] << ", not " << expected[i];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(SdlDisplayReadBack, BrightnessAndTheHurtTintReachTheWindow) {
     // A reference palette holding every 6-bit value in every channel, so the transform is known everywhere.
     Palette reference{};
