@@ -163,18 +163,23 @@ void seeThroughColumn(const ColumnTarget& to, uint16_t* depth, ptrdiff_t depthPi
     }
 }
 
+// A column written contiguously is fetched at full light and then lit in place, eight texels at a time.
 template <typename Fetch>
 void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch, uint32_t level,
                   const ChannelMasks& m) {
     if (level == kFullLight) {
         opaqueRun<true>(to, v, step, fetch, level, m);
+    } else if (to.pitch == 1) {
+        opaqueRun<true>(to, v, step, fetch, level, m);
+        lightTexels(to.pixels, to.rows, level, m.outer, m.green);
     } else {
         opaqueRun<false>(to, v, step, fetch, level, m);
     }
 }
 
-// A column of a square texture: where the column has at least as many rows as the texture column has
-// texels, each texel is lit once into a side table and the rows copy from it.
+// A column of a square texture. Where it is written contiguously and shows each texel on a row or more, it
+// reads a strip of the texels it shows; otherwise, where the column has at least as many rows as the texture
+// column has texels, each texel is lit once into a side table and the rows copy from it.
 template <uint32_t Side>
 void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint16_t* column, uint32_t level,
                   const ChannelMasks& m) {
@@ -198,7 +203,7 @@ void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint1
         stripColumn(to.pixels, to.rows, fraction, step, strip);
         return;
     }
-    if (level != kFullLight && to.rows >= static_cast<int32_t>(Side)) {
+    if (level != kFullLight && to.pitch != 1 && to.rows >= static_cast<int32_t>(Side)) {
         uint16_t lit[Side];
         for (uint32_t i = 0; i < Side; ++i) {
             lit[i] = lightTexel(column[i], level, m);
