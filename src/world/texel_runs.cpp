@@ -59,12 +59,23 @@ void spanTexels(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t d
         vv = _mm_add_epi32(vv, vStep);
         return _mm_or_si128(row, column);
     };
-    for (; i + 8 <= count; i += 8) {
+    const auto group = [&](int32_t at) {
         _mm_store_si128(reinterpret_cast<__m128i*>(index), indices());
         _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), indices());
         for (int k = 0; k < 8; ++k) {
-            out[i + k] = pixels[index[k]];
+            out[at + k] = pixels[index[k]];
         }
+    };
+    for (; i + 8 <= count; i += 8) {
+        group(i);
+    }
+    if (i < count && count >= 8) {
+        // The last group ends at the last pixel, over pixels already written with the same values.
+        i = count - 8;
+        uu = lanes(u + static_cast<uint32_t>(i) * du, du);
+        vv = lanes(v + static_cast<uint32_t>(i) * dv, dv);
+        group(i);
+        return;
     }
     u += static_cast<uint32_t>(i) * du;
     v += static_cast<uint32_t>(i) * dv;
@@ -126,6 +137,11 @@ __attribute__((target("ssse3"))) void stripColumnSsse3(uint16_t* out, int32_t co
         const __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(strip + base));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(texels, shuffle));
         v += 8 * step;
+        // The last group ends at the last pixel, over pixels already written with the same values.
+        if (i + 8 < count && i + 16 > count) {
+            v -= static_cast<uint32_t>(i + 16 - count) * step;
+            i = count - 16;
+        }
     }
     for (; i < count; ++i) {
         out[i] = strip[v >> 16];
@@ -149,13 +165,23 @@ void lightTexels(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer
     const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(level << 11));
     const __m128i outerMask = _mm_set1_epi16(static_cast<int16_t>(outer));
     const __m128i greenMask = _mm_set1_epi16(static_cast<int16_t>(green));
-    for (; i + 8 <= count; i += 8) {
-        auto* at = reinterpret_cast<__m128i*>(texels + i);
-        const __m128i t = _mm_loadu_si128(at);
+    const auto light = [&](__m128i t) {
         const __m128i redBlue =
             _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, outerMask), factor), outerMask);
         const __m128i greens = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, greenMask), factor), greenMask);
-        _mm_storeu_si128(at, _mm_or_si128(redBlue, greens));
+        return _mm_or_si128(redBlue, greens);
+    };
+    if (count >= 8) {
+        // The last eight are lit from their unlit values and stored last, over the ones the loop lit
+        // again: no texel is left to the plain loop, and none is lit twice.
+        auto* last = reinterpret_cast<__m128i*>(texels + count - 8);
+        const __m128i tail = light(_mm_loadu_si128(last));
+        for (; i + 8 <= count; i += 8) {
+            auto* at = reinterpret_cast<__m128i*>(texels + i);
+            _mm_storeu_si128(at, light(_mm_loadu_si128(at)));
+        }
+        _mm_storeu_si128(last, tail);
+        return;
     }
 #endif
     lightTexelsPlain(texels + i, count - i, level, outer, green);
