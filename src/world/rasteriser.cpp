@@ -749,9 +749,16 @@ void Rasteriser::flushColumns() {
     alignas(16) uint16_t depthValue[kGroupColumns] = {};
     int32_t top = groupJobs_[0].first;
     int32_t bottom = groupJobs_[0].end;
+    // The rows every lane writes, when every lane has a column: there the group's row is stored whole,
+    // without reading what it replaces.
+    int32_t fullTop = top;
+    int32_t fullBottom = count == kGroupColumns ? bottom : top;
     for (int32_t i = 1; i < count; ++i) {
-        top = std::min(top, groupJobs_[static_cast<size_t>(i)].first);
-        bottom = std::max(bottom, groupJobs_[static_cast<size_t>(i)].end);
+        const ColumnJob& job = groupJobs_[static_cast<size_t>(i)];
+        top = std::min(top, job.first);
+        bottom = std::max(bottom, job.end);
+        fullTop = std::max(fullTop, job.first);
+        fullBottom = std::min(fullBottom, job.end);
     }
     for (int32_t i = 0; i < count; ++i) {
         const ColumnJob& job = groupJobs_[static_cast<size_t>(i)];
@@ -805,11 +812,15 @@ void Rasteriser::flushColumns() {
         r[7] = _mm_unpackhi_epi64(b3, b7);
         const int32_t rows = std::min(8, bottom - y0);
         for (int32_t k = 0; k < rows; ++k) {
+            auto* row = reinterpret_cast<__m128i*>(rowStart + static_cast<ptrdiff_t>(y0 - top + k) * pitch);
+            if (y0 + k >= fullTop && y0 + k < fullBottom) {
+                _mm_storeu_si128(row, r[static_cast<size_t>(k)]);
+                continue;
+            }
             const __m128i y = _mm_set1_epi16(static_cast<int16_t>(y0 + k));
             // first <= y < end, lane by lane.
             const __m128i inside =
                 _mm_andnot_si128(_mm_cmpgt_epi16(firstRows, y), _mm_cmpgt_epi16(endRows, y));
-            auto* row = reinterpret_cast<__m128i*>(rowStart + static_cast<ptrdiff_t>(y0 - top + k) * pitch);
             const __m128i old = _mm_loadu_si128(row);
             _mm_storeu_si128(row, _mm_or_si128(_mm_and_si128(inside, r[static_cast<size_t>(k)]),
                                                _mm_andnot_si128(inside, old)));
@@ -828,12 +839,23 @@ void Rasteriser::flushColumns() {
     const __m128i depthFirstRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthFirst));
     const __m128i depthEndRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthEnd));
     const __m128i depths = _mm_load_si128(reinterpret_cast<const __m128i*>(depthValue));
+    // Every lane writes depth rows fullTop / 2 .. fullBottom / 2 - 1 when every lane has a column with depth.
+    bool allDepths = count == kGroupColumns;
+    for (int32_t i = 0; i < count; ++i) {
+        allDepths = allDepths && groupJobs_[static_cast<size_t>(i)].useDepth;
+    }
+    const int32_t fullDepthTop = allDepths ? fullTop >> 1 : 0;
+    const int32_t fullDepthBottom = allDepths ? fullBottom >> 1 : 0;
     for (int32_t r = depthTop; r < depthBottom; ++r) {
+        auto* entry =
+            reinterpret_cast<__m128i*>(depth_ + static_cast<ptrdiff_t>(r) * depthPitch_ + groupLeft_);
+        if (r >= fullDepthTop && r < fullDepthBottom) {
+            _mm_storeu_si128(entry, depths);
+            continue;
+        }
         const __m128i y = _mm_set1_epi16(static_cast<int16_t>(r));
         const __m128i inside =
             _mm_andnot_si128(_mm_cmpgt_epi16(depthFirstRows, y), _mm_cmpgt_epi16(depthEndRows, y));
-        auto* entry =
-            reinterpret_cast<__m128i*>(depth_ + static_cast<ptrdiff_t>(r) * depthPitch_ + groupLeft_);
         const __m128i old = _mm_loadu_si128(entry);
         _mm_storeu_si128(entry, _mm_or_si128(_mm_and_si128(inside, depths), _mm_andnot_si128(inside, old)));
     }
