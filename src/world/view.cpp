@@ -1,6 +1,7 @@
 #include "world/view.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -140,11 +141,14 @@ View::CellPos View::castRay(int32_t angle, CellPos start) {
     int32_t x = camera_.vx;
     int32_t z = camera_.vz;
     CellPos end = start;
+    // The cell side is a power of two in every shipped level: then the cell is a shift away, not a division.
+    const int shift =
+        side > 0 && (side & (side - 1)) == 0 ? std::countr_zero(static_cast<uint32_t>(side)) : -1;
     for (int32_t count = 0; count < maxLenTrace_; ++count) {
         if (x < 0 || z < 0) {
             break;
         }
-        const CellPos cell{x / side, z / side};
+        const CellPos cell = shift >= 0 ? CellPos{x >> shift, z >> shift} : CellPos{x / side, z / side};
         if (!inArea(cell.column, cell.row)) {
             break;
         }
