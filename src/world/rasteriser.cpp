@@ -254,7 +254,7 @@ int32_t wallLightLevel(uint32_t depth, int32_t lightEdge, int32_t lightStep) {
     if (depth >= edge + 32U * step) {
         return 0;
     }
-    return 31 - static_cast<int32_t>((depth - edge) / step);
+    return 31 - static_cast<int32_t>(div64(depth - edge, step));
 }
 
 int32_t floorLightLevel(int32_t depth, int32_t lightEdge, int32_t lightStep) {
@@ -266,7 +266,7 @@ int32_t floorLightLevel(int32_t depth, int32_t lightEdge, int32_t lightStep) {
         return 1;
     }
     // Only reached with a positive step, so the division is safe.
-    return 31 - static_cast<int32_t>((static_cast<int64_t>(depth) - lightEdge) / lightStep);
+    return 31 - static_cast<int32_t>(div64(static_cast<int64_t>(depth) - lightEdge, lightStep));
 }
 
 uint16_t litPixel(uint16_t pixel, int32_t level, PixelFormat format) {
@@ -575,7 +575,7 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
         int32_t v = upper.v;
         int32_t vStep = 0;
         if (first < end) {
-            vStep = sub32(lower.v, upper.v) / (end - first);
+            vStep = static_cast<int32_t>(div64(sub32(lower.v, upper.v), end - first));
             if (!Shaded) {
                 // A floor or ceiling meets a wall's edge within a pixel of where the wall puts it, which on
                 // a steep edge is several rows of the column. The column therefore reaches every row its
@@ -1046,7 +1046,7 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
     if (right.x < b.left || left.x > b.right || left.x >= right.x) {
         return;
     }
-    const int32_t perColumn = 65536 / (right.x - left.x);
+    const auto perColumn = static_cast<int32_t>(div64(65536, right.x - left.x));
     const int32_t du = mul32(sub32(right.u, left.u), perColumn);
     const int32_t dv = mul32(sub32(right.v, left.v), perColumn);
     int32_t u = fixed16(left.u);
