@@ -55,14 +55,7 @@ int64_t div64(int64_t a, int64_t b) {
     if (b == -1) {
         return sub64(0, a);
     }
-    // A dividend below 2^53 in size is exact as a double, and the correctly rounded quotient can never reach
-    // an integer the exact one falls short of (that would take an error of 1 / |b|, more than the rounding's
-    // |a / b| / 2^53), so truncating it gives the integer quotient: several times faster than a 64-bit idiv.
-    constexpr int64_t kExact = int64_t{1} << 53;
-    if (a > -kExact && a < kExact) {
-        return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
-    }
-    return a / b;
+    return truncatedQuotient(a, b);
 }
 
 // Division rounding down, for a positive divisor.

@@ -60,6 +60,31 @@ TEST(TexelRuns, SpanRowsMatchThePlainLoop) {
     }
 }
 
+TEST(TexelRuns, TruncatedQuotientsMatchIntegerDivision) {
+    // Quotients just short of an integer, signs, the 2^53 edge, and large divisors.
+    constexpr int64_t kEdge = int64_t{1} << 53;
+    const int64_t pairs[][2] = {
+        {kEdge - 1, 3}, {-(kEdge - 1), 3},  {kEdge - 1, kEdge - 2}, {kEdge, 3}, {-kEdge, 7}, {kEdge + 1, 2},
+        {99, 100},      {-99, 100},         {1000000, 1000001},     {7, -2},    {0, 5},      {5, kEdge * 4},
+        {INT64_MAX, 2}, {INT64_MIN + 1, 3}, {65536, 768},
+    };
+    for (const auto& p : pairs) {
+        EXPECT_EQ(truncatedQuotient(p[0], p[1]), p[0] / p[1]) << p[0] << " / " << p[1];
+    }
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 200000; ++i) {
+        const int64_t a = static_cast<int64_t>(random()) >> (random() % 64);
+        int64_t b = static_cast<int64_t>(random()) >> (random() % 64);
+        if (b == 0 || b == -1) {
+            b = 3;
+        }
+        // a - a % b is a multiple of b: its quotient is exact, and one less is just short of it.
+        for (const int64_t n : {a, a - a % b, a - a % b - 1}) {
+            ASSERT_EQ(truncatedQuotient(n, b), n / b) << n << " / " << b;
+        }
+    }
+}
+
 TEST(TexelRuns, LitTexelsMatchLitPixel) {
     std::mt19937 random(99);
     for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb555}) {
