@@ -134,8 +134,9 @@ class Rasteriser final : public PolygonSink {
     int32_t depthRows_ = 0;
 
     // The column group: up to kGroupColumns columns whose screen columns lie in groupLeft_ and the ones
-    // after it, each drawn first into its own scratch column, aligned so that entry i is row groupTop_ + i.
-    static constexpr int32_t kGroupColumns = 8;
+    // after it (one lane each), each drawn first into its lane's scratch column, whose entry i is row
+    // top + i for the group's topmost row.
+    static constexpr int32_t kGroupColumns = 8;  // the eight 16-bit lanes of a 128-bit register
     std::array<ColumnJob, kGroupColumns> groupJobs_{};
     int32_t groupCount_ = 0;
     int32_t groupLeft_ = 0;

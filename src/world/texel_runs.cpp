@@ -39,7 +39,7 @@ template <uint32_t Side>
 void spanTexels(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                 const uint16_t* pixels) {
     int32_t i = 0;
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef CH_TEXEL_RUNS_X86
     // The texel indices of four pixels at a time; the fetches stay one by one.
     const auto lanes = [](uint32_t start, uint32_t step) {
         return _mm_set_epi32(static_cast<int32_t>(start + 3 * step), static_cast<int32_t>(start + 2 * step),
@@ -172,8 +172,8 @@ void lightTexels(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer
         return _mm_or_si128(redBlue, greens);
     };
     if (count >= 8) {
-        // The last eight are lit from their unlit values and stored last, over the ones the loop lit
-        // again: no texel is left to the plain loop, and none is lit twice.
+        // The last eight are lit from their unlit values before the loop and stored after it, over any of
+        // them the loop lit: every texel ends lit once, and none is left to the plain loop.
         auto* last = reinterpret_cast<__m128i*>(texels + count - 8);
         const __m128i tail = light(_mm_loadu_si128(last));
         for (; i + 8 <= count; i += 8) {
