@@ -71,6 +71,8 @@ void SdlDisplay::createTexture() {
     if (texture_ == nullptr) {
         fail("texture");
     }
+    // A texture with alpha would otherwise be blended onto the window, although every pixel is opaque.
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     lost_ = false;
 }
 
