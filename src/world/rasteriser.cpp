@@ -286,6 +286,14 @@ struct Rasteriser::Texture {
     bool transparent = false;
 };
 
+struct Rasteriser::ColumnSource {
+    ChannelMasks masks;
+    uint32_t level;
+    uint32_t v;
+    uint32_t step;
+    int32_t column;
+};
+
 namespace {
 // Whether every pixel of the column reads a row the picture holds: v is linear down the column, so the rows
 // of its first and last pixel bound all of them.
@@ -627,11 +635,7 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
 
     if (seeThrough) {
         const ColumnTarget to{pixels, frame.pitchPixels, rows};
-        const ChannelMasks masks = masksFor(services_.frame.format);
-        const auto level = static_cast<uint32_t>(job.light);
-        const auto v = static_cast<uint32_t>(job.v);
-        const auto step = static_cast<uint32_t>(job.vStep);
-        const int32_t column = std::clamp(job.u >> 16, 0, tex.width - 1);
+        const auto [masks, level, v, step, column] = columnSource(job);
         const uint16_t* columnPixels = tex.pixels + column;
         const RowOrder plain{columnPixels, tex.width};
         const RowOrderClamped clamped{columnPixels, tex.width, tex.rows - 1};
@@ -673,16 +677,17 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
     }
 }
 
+Rasteriser::ColumnSource Rasteriser::columnSource(const ColumnJob& job) const {
+    return {masksFor(services_.frame.format), static_cast<uint32_t>(job.light), static_cast<uint32_t>(job.v),
+            static_cast<uint32_t>(job.vStep), std::clamp(job.u >> 16, 0, job.texture->width - 1)};
+}
+
 // The texels of an opaque column, lit, written from pixels on at the given pitch.
 void Rasteriser::drawOpaqueTexels(const ColumnJob& job, uint16_t* pixels, ptrdiff_t pitch) {
     const Texture& tex = *job.texture;
     const int32_t rows = job.end - job.first;
     const ColumnTarget to{pixels, pitch, rows};
-    const ChannelMasks masks = masksFor(services_.frame.format);
-    const auto level = static_cast<uint32_t>(job.light);
-    const auto v = static_cast<uint32_t>(job.v);
-    const auto step = static_cast<uint32_t>(job.vStep);
-    const int32_t column = std::clamp(job.u >> 16, 0, tex.width - 1);
+    const auto [masks, level, v, step, column] = columnSource(job);
     const uint16_t* columnPixels = tex.pixels + column;
     if (level == 0) {
         for (int32_t i = 0; i < rows; ++i) {

@@ -109,6 +109,10 @@ class Rasteriser final : public PolygonSink {
     bool textureOf(const Image& image, Texture& texture);
     template <bool Shaded>
     void drawPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
+    // What the column drawers read of a job: the light's channel masks, the level, v and its step unsigned,
+    // and the texel column kept inside the picture.
+    struct ColumnSource;
+    ColumnSource columnSource(const ColumnJob& job) const;
     void drawColumn(const ColumnJob& job);
     void drawOpaqueTexels(const ColumnJob& job, uint16_t* pixels, ptrdiff_t pitch);
     // Opaque columns of one polygon are gathered into groups of neighbouring screen columns and written to

@@ -85,32 +85,45 @@ void spanTexels(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t d
 
 }  // namespace
 
-void spanRowPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                  const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
+namespace {
+
+// The span of either form: the texels fetched for the texture's side, then lit below full light.
+template <bool Wide>
+void spanRowOf(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+               const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
+    const auto fetch = [&]<uint32_t Side>() {
+        if constexpr (Wide) {
+            spanTexels<Side>(out, count, u, v, du, dv, pixels);
+        } else {
+            spanTexelsPlain<Side>(out, count, u, v, du, dv, pixels);
+        }
+    };
     if (side == 256) {
-        spanTexelsPlain<256>(out, count, u, v, du, dv, pixels);
+        fetch.template operator()<256>();
     } else if (side == 128) {
-        spanTexelsPlain<128>(out, count, u, v, du, dv, pixels);
+        fetch.template operator()<128>();
     } else {
-        spanTexelsPlain<64>(out, count, u, v, du, dv, pixels);
+        fetch.template operator()<64>();
     }
     if (level < 32) {
-        lightTexelsPlain(out, count, level, outer, green);
+        if constexpr (Wide) {
+            lightTexels(out, count, level, outer, green);
+        } else {
+            lightTexelsPlain(out, count, level, outer, green);
+        }
     }
+}
+
+}  // namespace
+
+void spanRowPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                  const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
+    spanRowOf<false>(out, count, u, v, du, dv, pixels, side, level, outer, green);
 }
 
 void spanRow(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
              const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
-    if (side == 256) {
-        spanTexels<256>(out, count, u, v, du, dv, pixels);
-    } else if (side == 128) {
-        spanTexels<128>(out, count, u, v, du, dv, pixels);
-    } else {
-        spanTexels<64>(out, count, u, v, du, dv, pixels);
-    }
-    if (level < 32) {
-        lightTexels(out, count, level, outer, green);
-    }
+    spanRowOf<true>(out, count, u, v, du, dv, pixels, side, level, outer, green);
 }
 
 #ifdef CH_TEXEL_RUNS_X86
