@@ -635,26 +635,27 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
 
     if (seeThrough) {
         const ColumnTarget to{pixels, frame.pitchPixels, rows};
-        const auto [masks, level, v, step, column] = columnSource(job);
-        const uint16_t* columnPixels = tex.pixels + column;
+        // A named source, not a structured binding: the lambda below reads it.
+        const ColumnSource source = columnSource(job);
+        const uint16_t* columnPixels = tex.pixels + source.column;
         const RowOrder plain{columnPixels, tex.width};
         const RowOrderClamped clamped{columnPixels, tex.width, tex.rows - 1};
         uint16_t* depthStart = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
         const auto run = [&](auto fetch) {
             if (tex.blended) {
                 if (job.useDepth) {
-                    seeThroughColumn<true, true>(to, depthStart, depthPitch, job.depth, v, step, fetch, level,
-                                                 masks);
+                    seeThroughColumn<true, true>(to, depthStart, depthPitch, job.depth, source.v, source.step,
+                                                 fetch, source.level, source.masks);
                 } else {
-                    seeThroughColumn<true, false>(to, depthStart, depthPitch, job.depth, v, step, fetch,
-                                                  level, masks);
+                    seeThroughColumn<true, false>(to, depthStart, depthPitch, job.depth, source.v,
+                                                  source.step, fetch, source.level, source.masks);
                 }
             } else if (job.useDepth) {
-                seeThroughColumn<false, true>(to, depthStart, depthPitch, job.depth, v, step, fetch, level,
-                                              masks);
+                seeThroughColumn<false, true>(to, depthStart, depthPitch, job.depth, source.v, source.step,
+                                              fetch, source.level, source.masks);
             } else {
-                seeThroughColumn<false, false>(to, depthStart, depthPitch, job.depth, v, step, fetch, level,
-                                               masks);
+                seeThroughColumn<false, false>(to, depthStart, depthPitch, job.depth, source.v, source.step,
+                                               fetch, source.level, source.masks);
             }
         };
         if (columnInside(job, tex)) {
