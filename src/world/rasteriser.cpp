@@ -178,7 +178,8 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
 }
 
 // A column of a square texture. Where it is written contiguously and shows each texel on a row or more, it
-// reads a strip of the texels it shows; otherwise, where the column has at least as many rows as the texture
+// reads a strip of the texels it shows; where it is written contiguously and skips texels, its rows are
+// fetched and lit eight at a time. Otherwise, where the column has at least as many rows as the texture
 // column has texels, each texel is lit once into a side table and the rows copy from it.
 template <uint32_t Side>
 void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint16_t* column, uint32_t level,
@@ -201,6 +202,11 @@ void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint1
             lightTexels(strip, static_cast<int32_t>(texels), level, m.outer, m.green);
         }
         stripColumn(to.pixels, to.rows, fraction, step, strip);
+        return;
+    }
+    if (to.pitch == 1) {
+        // Contiguous and skipping texels: fetched and lit eight rows at a time.
+        columnRows(to.pixels, to.rows, v, step, column, Side, level, m.outer, m.green);
         return;
     }
     if (level != kFullLight && to.pitch != 1 && to.rows >= static_cast<int32_t>(Side)) {
@@ -845,9 +851,11 @@ void Rasteriser::flushColumns() {
     }
     const int32_t fullDepthTop = allDepths ? fullTop >> 1 : 0;
     const int32_t fullDepthBottom = allDepths ? fullBottom >> 1 : 0;
+    // Kept in locals: the stores below could otherwise alias the members and reload them every row.
+    uint16_t* const depthLeft = depth_ + groupLeft_;
+    const ptrdiff_t depthPitch = depthPitch_;
     for (int32_t r = depthTop; r < depthBottom; ++r) {
-        auto* entry =
-            reinterpret_cast<__m128i*>(depth_ + static_cast<ptrdiff_t>(r) * depthPitch_ + groupLeft_);
+        auto* entry = reinterpret_cast<__m128i*>(depthLeft + static_cast<ptrdiff_t>(r) * depthPitch);
         if (r >= fullDepthTop && r < fullDepthBottom) {
             _mm_storeu_si128(entry, depths);
             continue;

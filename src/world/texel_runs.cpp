@@ -35,82 +35,164 @@ void spanTexelsPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint3
     }
 }
 
-template <uint32_t Side>
-void spanTexels(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                const uint16_t* pixels) {
-    int32_t i = 0;
 #ifdef CH_TEXEL_RUNS_X86
-    // The texel indices of four pixels at a time; the fetches stay one by one.
-    const auto lanes = [](uint32_t start, uint32_t step) {
-        return _mm_set_epi32(static_cast<int32_t>(start + 3 * step), static_cast<int32_t>(start + 2 * step),
-                             static_cast<int32_t>(start + step), static_cast<int32_t>(start));
-    };
-    __m128i uu = lanes(u, du);
-    __m128i vv = lanes(v, dv);
-    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(4 * du));
-    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+// The light rule on eight texels at once. (c * level) >> 5 of a 16-bit channel field is the high half of
+// c * (level << 11), which fits 16 bits for levels up to 31; no product of the fields leaves 16 bits after
+// the shift.
+struct WideLight {
+    __m128i factor;
+    __m128i outer;
+    __m128i green;
+
+    WideLight(uint32_t level, uint32_t outerMask, uint32_t greenMask)
+        : factor(_mm_set1_epi16(static_cast<int16_t>(level << 11))),
+          outer(_mm_set1_epi16(static_cast<int16_t>(outerMask))),
+          green(_mm_set1_epi16(static_cast<int16_t>(greenMask))) {}
+
+    __m128i operator()(__m128i t) const {
+        const __m128i redBlue = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, outer), factor), outer);
+        const __m128i greens = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, green), factor), green);
+        return _mm_or_si128(redBlue, greens);
+    }
+};
+
+// Four 32-bit lanes start, start + step, start + 2 step, start + 3 step.
+inline __m128i steppedLanes(uint32_t start, uint32_t step) {
+    return _mm_set_epi32(static_cast<int32_t>(start + 3 * step), static_cast<int32_t>(start + 2 * step),
+                         static_cast<int32_t>(start + step), static_cast<int32_t>(start));
+}
+
+// Two vectors of four 32-bit indices (each below 65536) as one vector of eight 16-bit ones. The pack
+// saturates signed values, so the indices are moved into the signed range for it and back after.
+inline __m128i packIndices(__m128i low, __m128i high) {
+    const __m128i bias = _mm_set1_epi32(0x8000);
+    return _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(low, bias), _mm_sub_epi32(high, bias)),
+                         _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+}
+
+// The eight texels at eight 16-bit indices, gathered in a register so that the pixels take one store.
+inline __m128i gatherTexels(const uint16_t* pixels, __m128i indices) {
+    const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(indices));
+    const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(indices, indices)));
+    __m128i t = _mm_cvtsi32_si128(pixels[low & 0xFFFF]);
+    t = _mm_insert_epi16(t, pixels[(low >> 16) & 0xFFFF], 1);
+    t = _mm_insert_epi16(t, pixels[(low >> 32) & 0xFFFF], 2);
+    t = _mm_insert_epi16(t, pixels[low >> 48], 3);
+    t = _mm_insert_epi16(t, pixels[high & 0xFFFF], 4);
+    t = _mm_insert_epi16(t, pixels[(high >> 16) & 0xFFFF], 5);
+    t = _mm_insert_epi16(t, pixels[(high >> 32) & 0xFFFF], 6);
+    t = _mm_insert_epi16(t, pixels[high >> 48], 7);
+    return t;
+}
+
+// A span of at least eight pixels: the texel indices are worked out eight at a time, the texels gathered
+// and lit in a register, and each group of pixels written with one store. The last group ends at the last
+// pixel, over pixels already written with the same values, so every group is whole.
+template <uint32_t Side, bool Lit>
+void spanGroups(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                const uint16_t* pixels, const WideLight& light) {
     const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(Side - 1));
     constexpr int kRowShift = Side == 256 ? 8 : Side == 128 ? 7 : 6;
-    alignas(16) uint32_t index[8];
+    const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(4 * du));
+    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
+    __m128i uu = steppedLanes(u, du);
+    __m128i vv = steppedLanes(v, dv);
     const auto indices = [&]() {
         const __m128i row = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(vv, 16), mask), kRowShift);
-        const __m128i column = _mm_and_si128(_mm_srli_epi32(uu, 16), mask);
+        const __m128i at = _mm_or_si128(row, _mm_and_si128(_mm_srli_epi32(uu, 16), mask));
         uu = _mm_add_epi32(uu, uStep);
         vv = _mm_add_epi32(vv, vStep);
-        return _mm_or_si128(row, column);
+        return at;
     };
     const auto group = [&](int32_t at) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(index), indices());
-        _mm_store_si128(reinterpret_cast<__m128i*>(index + 4), indices());
-        for (int k = 0; k < 8; ++k) {
-            out[at + k] = pixels[index[k]];
+        const __m128i low = indices();
+        __m128i texels = gatherTexels(pixels, packIndices(low, indices()));
+        if constexpr (Lit) {
+            texels = light(texels);
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), texels);
     };
+    int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
         group(i);
     }
-    if (i < count && count >= 8) {
-        // The last group ends at the last pixel, over pixels already written with the same values.
+    if (i < count) {
         i = count - 8;
-        uu = lanes(u + static_cast<uint32_t>(i) * du, du);
-        vv = lanes(v + static_cast<uint32_t>(i) * dv, dv);
+        uu = steppedLanes(u + static_cast<uint32_t>(i) * du, du);
+        vv = steppedLanes(v + static_cast<uint32_t>(i) * dv, dv);
         group(i);
-        return;
     }
-    u += static_cast<uint32_t>(i) * du;
-    v += static_cast<uint32_t>(i) * dv;
-#endif
-    spanTexelsPlain<Side>(out + i, count - i, u, v, du, dv, pixels);
 }
 
-}  // namespace
+// A column of at least eight pixels written contiguously, the same way as a span.
+template <bool Lit>
+void columnGroups(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const uint16_t* column,
+                  uint32_t side, const WideLight& light) {
+    const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(side - 1));
+    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * step));
+    __m128i vv = steppedLanes(v, step);
+    const auto indices = [&]() {
+        const __m128i at = _mm_and_si128(_mm_srli_epi32(vv, 16), mask);
+        vv = _mm_add_epi32(vv, vStep);
+        return at;
+    };
+    const auto group = [&](int32_t at) {
+        const __m128i low = indices();
+        __m128i texels = gatherTexels(column, _mm_packs_epi32(low, indices()));
+        if constexpr (Lit) {
+            texels = light(texels);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), texels);
+    };
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        group(i);
+    }
+    if (i < count) {
+        i = count - 8;
+        vv = steppedLanes(v + static_cast<uint32_t>(i) * step, step);
+        group(i);
+    }
+}
+#endif
 
-namespace {
+// The plain span: the texels fetched, then lit below full light.
+template <uint32_t Side>
+void spanRowPlainOf(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                    const uint16_t* pixels, uint32_t level, uint32_t outer, uint32_t green) {
+    spanTexelsPlain<Side>(out, count, u, v, du, dv, pixels);
+    if (level < 32) {
+        lightTexelsPlain(out, count, level, outer, green);
+    }
+}
 
-// The span of either form: the texels fetched for the texture's side, then lit below full light.
+// The span of either form for the texture's side: the wide form where the run has a group of eight.
+template <bool Wide, uint32_t Side>
+void spanRowOf(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+               const uint16_t* pixels, uint32_t level, uint32_t outer, uint32_t green) {
+#ifdef CH_TEXEL_RUNS_X86
+    if (Wide && count >= 8) {
+        const WideLight light(level, outer, green);
+        if (level < 32) {
+            spanGroups<Side, true>(out, count, u, v, du, dv, pixels, light);
+        } else {
+            spanGroups<Side, false>(out, count, u, v, du, dv, pixels, light);
+        }
+        return;
+    }
+#endif
+    spanRowPlainOf<Side>(out, count, u, v, du, dv, pixels, level, outer, green);
+}
+
 template <bool Wide>
 void spanRowOf(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
-    const auto fetch = [&]<uint32_t Side>() {
-        if constexpr (Wide) {
-            spanTexels<Side>(out, count, u, v, du, dv, pixels);
-        } else {
-            spanTexelsPlain<Side>(out, count, u, v, du, dv, pixels);
-        }
-    };
     if (side == 256) {
-        fetch.template operator()<256>();
+        spanRowOf<Wide, 256>(out, count, u, v, du, dv, pixels, level, outer, green);
     } else if (side == 128) {
-        fetch.template operator()<128>();
+        spanRowOf<Wide, 128>(out, count, u, v, du, dv, pixels, level, outer, green);
     } else {
-        fetch.template operator()<64>();
-    }
-    if (level < 32) {
-        if constexpr (Wide) {
-            lightTexels(out, count, level, outer, green);
-        } else {
-            lightTexelsPlain(out, count, level, outer, green);
-        }
+        spanRowOf<Wide, 64>(out, count, u, v, du, dv, pixels, level, outer, green);
     }
 }
 
@@ -124,6 +206,33 @@ void spanRowPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t
 void spanRow(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
              const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
     spanRowOf<true>(out, count, u, v, du, dv, pixels, side, level, outer, green);
+}
+
+void columnRowsPlain(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const uint16_t* column,
+                     uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = column[(v >> 16) & (side - 1)];
+        v += step;
+    }
+    if (level < 32) {
+        lightTexelsPlain(out, count, level, outer, green);
+    }
+}
+
+void columnRows(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const uint16_t* column,
+                uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
+#ifdef CH_TEXEL_RUNS_X86
+    if (count >= 8) {
+        const WideLight light(level, outer, green);
+        if (level < 32) {
+            columnGroups<true>(out, count, v, step, column, side, light);
+        } else {
+            columnGroups<false>(out, count, v, step, column, side, light);
+        }
+        return;
+    }
+#endif
+    columnRowsPlain(out, count, v, step, column, side, level, outer, green);
 }
 
 #ifdef CH_TEXEL_RUNS_X86
@@ -171,25 +280,14 @@ bool hasSsse3() {
 #endif
 
 void lightTexels(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer, uint32_t green) {
-    int32_t i = 0;
 #ifdef CH_TEXEL_RUNS_X86
-    // (c * level) >> 5 of a 16-bit channel field is the high half of c * (level << 11), which fits 16 bits
-    // for levels up to 31; no product of the fields leaves 16 bits after the shift.
-    const __m128i factor = _mm_set1_epi16(static_cast<int16_t>(level << 11));
-    const __m128i outerMask = _mm_set1_epi16(static_cast<int16_t>(outer));
-    const __m128i greenMask = _mm_set1_epi16(static_cast<int16_t>(green));
-    const auto light = [&](__m128i t) {
-        const __m128i redBlue =
-            _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, outerMask), factor), outerMask);
-        const __m128i greens = _mm_and_si128(_mm_mulhi_epu16(_mm_and_si128(t, greenMask), factor), greenMask);
-        return _mm_or_si128(redBlue, greens);
-    };
     if (count >= 8) {
+        const WideLight light(level, outer, green);
         // The last eight are lit from their unlit values before the loop and stored after it, over any of
         // them the loop lit: every texel ends lit once, and none is left to the plain loop.
         auto* last = reinterpret_cast<__m128i*>(texels + count - 8);
         const __m128i tail = light(_mm_loadu_si128(last));
-        for (; i + 8 <= count; i += 8) {
+        for (int32_t i = 0; i + 8 <= count; i += 8) {
             auto* at = reinterpret_cast<__m128i*>(texels + i);
             _mm_storeu_si128(at, light(_mm_loadu_si128(at)));
         }
@@ -197,7 +295,7 @@ void lightTexels(uint16_t* texels, int32_t count, uint32_t level, uint32_t outer
         return;
     }
 #endif
-    lightTexelsPlain(texels + i, count - i, level, outer, green);
+    lightTexelsPlain(texels, count, level, outer, green);
 }
 
 void stripColumn(uint16_t* out, int32_t count, uint32_t fraction, uint32_t step, const uint16_t* strip) {

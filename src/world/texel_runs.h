@@ -39,4 +39,11 @@ void spanRowPlain(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t
 void spanRow(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
              const uint16_t* pixels, uint32_t side, uint32_t level, uint32_t outer, uint32_t green);
 
+// A column of a square texture of side 64, 128 or 256 stored column by column, written contiguously: pixel
+// i takes column[((v + i * step) >> 16) wrapped within the side], lit by level below full light (32).
+void columnRowsPlain(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const uint16_t* column,
+                     uint32_t side, uint32_t level, uint32_t outer, uint32_t green);
+void columnRows(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const uint16_t* column,
+                uint32_t side, uint32_t level, uint32_t outer, uint32_t green);
+
 }  // namespace ch

@@ -60,6 +60,29 @@ TEST(TexelRuns, SpanRowsMatchThePlainLoop) {
     }
 }
 
+// Columns that skip texels or show them larger, of every side, any start, every light level.
+TEST(TexelRuns, ColumnRowsMatchThePlainLoop) {
+    std::mt19937 random(31);
+    std::vector<uint16_t> column(256);
+    for (uint16_t& t : column) {
+        t = static_cast<uint16_t>(random());
+    }
+    for (int trial = 0; trial < 3000; ++trial) {
+        const uint32_t side = 64U << (trial % 3);
+        const int32_t count = trial < 1500 ? trial % 41 : static_cast<int32_t>(random() % 769);
+        const uint32_t v = random();
+        const uint32_t step = trial % 5 == 0 ? random() : random() % 0x80000;
+        const uint32_t level = trial % 3 == 1 ? 32 : random() % 32;
+        std::vector<uint16_t> wide(static_cast<size_t>(count) + 1, 0xABCD);
+        std::vector<uint16_t> plain(wide);
+        columnRows(wide.data(), count, v, step, column.data(), side, level, 0xF81F, 0x07E0);
+        columnRowsPlain(plain.data(), count, v, step, column.data(), side, level, 0xF81F, 0x07E0);
+        ASSERT_EQ(wide, plain) << "side " << side << " count " << count << " step " << step << " level "
+                               << level;
+        ASSERT_EQ(wide.back(), 0xABCD);
+    }
+}
+
 TEST(TexelRuns, TruncatedQuotientsMatchIntegerDivision) {
     // Quotients just short of an integer, signs, the 2^53 edge, and large divisors.
     constexpr int64_t kEdge = int64_t{1} << 53;
