@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -56,6 +57,21 @@ int64_t div64(int64_t a, int64_t b) {
         return sub64(0, a);
     }
     return truncatedQuotient(a, b);
+}
+
+// div64(a, b) and div64(c, b) at once: where both dividends are small enough for truncatedQuotient's double
+// division, the two share one packed division, whose lanes round exactly as the single one does.
+std::pair<int64_t, int64_t> div64Pair(int64_t a, int64_t c, int64_t b) {
+#if defined(__x86_64__) || defined(_M_X64)
+    constexpr int64_t kExact = int64_t{1} << 53;
+    if (b != 0 && b != -1 && a > -kExact && a < kExact && c > -kExact && c < kExact) {
+        const __m128d q = _mm_div_pd(_mm_set_pd(static_cast<double>(c), static_cast<double>(a)),
+                                     _mm_set1_pd(static_cast<double>(b)));
+        return {static_cast<int64_t>(_mm_cvtsd_f64(q)),
+                static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)))};
+    }
+#endif
+    return {div64(a, b), div64(c, b)};
 }
 
 // Division rounding down, for a positive divisor.
@@ -816,6 +832,12 @@ void Rasteriser::flushColumns() {
         r[6] = _mm_unpacklo_epi64(b3, b7);
         r[7] = _mm_unpackhi_epi64(b3, b7);
         const int32_t rows = std::min(8, bottom - y0);
+        // The rows of the band after next are fetched ahead: each row of the group is in its own cache line.
+        for (int32_t k = 0; k < 8; ++k) {
+            _mm_prefetch(
+                reinterpret_cast<const char*>(rowStart + static_cast<ptrdiff_t>(y0 - top + 16 + k) * pitch),
+                _MM_HINT_T0);
+        }
         for (int32_t k = 0; k < rows; ++k) {
             auto* row = reinterpret_cast<__m128i*>(rowStart + static_cast<ptrdiff_t>(y0 - top + k) * pitch);
             if (y0 + k >= fullTop && y0 + k < fullBottom) {
@@ -1032,8 +1054,10 @@ int32_t Rasteriser::walkFloorEdge(const PolyVertex* quad, const FloorSetup& floo
             rowDepth_[row] = static_cast<uint16_t>(depth >> 16);
             const int64_t x = screenX >> 15;
             const int64_t offset = r == 0 ? 1 : r;
-            const int64_t u = add64(div64(add64(mul64(floor.a2, x), floor.a1), offset), floor.a3);
-            const int64_t v = add64(div64(add64(mul64(floor.b2, x), floor.b1), offset), floor.b3);
+            const auto [uPart, vPart] =
+                div64Pair(add64(mul64(floor.a2, x), floor.a1), add64(mul64(floor.b2, x), floor.b1), offset);
+            const int64_t u = add64(uPart, floor.a3);
+            const int64_t v = add64(vPart, floor.b3);
             table[row].x = static_cast<int16_t>(add64(x, floor.cx));
             table[row].u = static_cast<int32_t>(std::clamp<int64_t>(u, 0, lastTexel));
             table[row].v = static_cast<int32_t>(std::clamp<int64_t>(v, 0, lastTexel));
