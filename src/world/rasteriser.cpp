@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -193,6 +194,31 @@ void opaqueColumn(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch
     }
 }
 
+// A short run of texels copied: for the few dozen a column shows, a call to the library's copy costs more
+// than the copy. Eight at a time, the last eight ending at the run's end; shorter runs by pieces of four, two
+// and one.
+void copyTexels(uint16_t* to, const uint16_t* from, uint32_t n) {
+    if (n >= 8) {
+        for (uint32_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(to + i, from + i, 16);
+        }
+        std::memcpy(to + n - 8, from + n - 8, 16);
+        return;
+    }
+    uint32_t i = 0;
+    if ((n & 4) != 0) {
+        std::memcpy(to, from, 8);
+        i = 4;
+    }
+    if ((n & 2) != 0) {
+        std::memcpy(to + i, from + i, 4);
+        i += 2;
+    }
+    if ((n & 1) != 0) {
+        to[i] = from[i];
+    }
+}
+
 // A column of a square texture. Where it is written contiguously and shows each texel on a row or more, it
 // reads a strip of the texels it shows; where it is written contiguously and skips texels, its rows are
 // fetched and lit eight at a time. Otherwise, where the column has at least as many rows as the texture
@@ -211,7 +237,7 @@ void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint1
             // The column repeats: copy up to its end, then from its start again.
             const uint32_t from = (firstTexel + k) & (Side - 1);
             const uint32_t n = std::min(texels - k, Side - from);
-            std::copy_n(column + from, n, strip + k);
+            copyTexels(strip + k, column + from, n);
             k += n;
         }
         if (level != kFullLight) {
