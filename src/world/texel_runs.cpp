@@ -91,22 +91,29 @@ inline __m128i gatherTexels(const uint16_t* pixels, __m128i indices) {
 template <uint32_t Side, bool Lit>
 void spanGroups(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                 const uint16_t* pixels, const WideLight& light) {
-    const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(Side - 1));
-    constexpr int kRowShift = Side == 256 ? 8 : Side == 128 ? 7 : 6;
+    // The row's offset (v >> 16 wrapped, times the side) is v shifted right by 16 less the side's bits and
+    // masked to those bits above the column's.
+    constexpr int kSideBits = Side == 256 ? 8 : Side == 128 ? 7 : 6;
+    const __m128i columnMask = _mm_set1_epi32(static_cast<int32_t>(Side - 1));
+    const __m128i rowMask = _mm_set1_epi32(static_cast<int32_t>((Side - 1) << kSideBits));
     const __m128i uStep = _mm_set1_epi32(static_cast<int32_t>(4 * du));
     const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
     __m128i uu = steppedLanes(u, du);
     __m128i vv = steppedLanes(v, dv);
     const auto indices = [&]() {
-        const __m128i row = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(vv, 16), mask), kRowShift);
-        const __m128i at = _mm_or_si128(row, _mm_and_si128(_mm_srli_epi32(uu, 16), mask));
+        const __m128i row = _mm_and_si128(_mm_srli_epi32(vv, 16 - kSideBits), rowMask);
+        const __m128i at = _mm_or_si128(row, _mm_and_si128(_mm_srli_epi32(uu, 16), columnMask));
         uu = _mm_add_epi32(uu, uStep);
         vv = _mm_add_epi32(vv, vStep);
         return at;
     };
+    // Indices of textures up to 128 wide fit a signed 16-bit pack as they are.
+    const auto pack = [](__m128i low, __m128i high) {
+        return Side <= 128 ? _mm_packs_epi32(low, high) : packIndices(low, high);
+    };
     const auto group = [&](int32_t at) {
         const __m128i low = indices();
-        __m128i texels = gatherTexels(pixels, packIndices(low, indices()));
+        __m128i texels = gatherTexels(pixels, pack(low, indices()));
         if constexpr (Lit) {
             texels = light(texels);
         }
