@@ -858,8 +858,9 @@ void Rasteriser::flushColumns() {
         r[6] = _mm_unpacklo_epi64(b3, b7);
         r[7] = _mm_unpackhi_epi64(b3, b7);
         const int32_t rows = std::min(8, bottom - y0);
-        // The rows of the band after next are fetched ahead: each row of the group is in its own cache line.
-        for (int32_t k = 0; k < 8; ++k) {
+        // The group's rows of the band after next are fetched ahead: each is in its own cache line.
+        const int32_t ahead = std::min(8, bottom - (y0 + 16));
+        for (int32_t k = 0; k < ahead; ++k) {
             _mm_prefetch(
                 reinterpret_cast<const char*>(rowStart + static_cast<ptrdiff_t>(y0 - top + 16 + k) * pitch),
                 _MM_HINT_T0);

@@ -85,12 +85,41 @@ inline __m128i gatherTexels(const uint16_t* pixels, __m128i indices) {
     return t;
 }
 
-// A span of at least eight pixels: the texel indices are worked out eight at a time, the texels gathered
-// and lit in a register, and each group of pixels written with one store. The last group ends at the last
-// pixel, over pixels already written with the same values, so every group is whole.
-template <uint32_t Side, bool Lit>
+// Writes a run of at least eight pixels a group of eight at a time: next() gives the eight texel indices of
+// the next group, and restart(i) moves the index lanes to pixel i. The texels are gathered and lit in a
+// register, and each group is written with one store. The last group ends at the last pixel, over pixels
+// already written with the same values, so every group is whole.
+template <typename Next, typename Restart>
+void gatherGroups(uint16_t* out, int32_t count, const uint16_t* pixels, uint32_t level, uint32_t outer,
+                  uint32_t green, Next next, Restart restart) {
+    const WideLight light(level, outer, green);
+    const auto run = [&]<bool Lit>() {
+        const auto group = [&](int32_t at) {
+            __m128i texels = gatherTexels(pixels, next());
+            if constexpr (Lit) {
+                texels = light(texels);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), texels);
+        };
+        int32_t i = 0;
+        for (; i + 8 <= count; i += 8) {
+            group(i);
+        }
+        if (i < count) {
+            restart(count - 8);
+            group(count - 8);
+        }
+    };
+    if (level < 32) {
+        run.template operator()<true>();
+    } else {
+        run.template operator()<false>();
+    }
+}
+
+template <uint32_t Side>
 void spanGroups(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                const uint16_t* pixels, const WideLight& light) {
+                const uint16_t* pixels, uint32_t level, uint32_t outer, uint32_t green) {
     // The row's offset (v >> 16 wrapped, times the side) is v shifted right by 16 less the side's bits and
     // masked to those bits above the column's.
     constexpr int kSideBits = Side == 256 ? 8 : Side == 128 ? 7 : 6;
@@ -100,66 +129,23 @@ void spanGroups(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t d
     const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * dv));
     __m128i uu = steppedLanes(u, du);
     __m128i vv = steppedLanes(v, dv);
-    const auto indices = [&]() {
+    const auto four = [&]() {
         const __m128i row = _mm_and_si128(_mm_srli_epi32(vv, 16 - kSideBits), rowMask);
         const __m128i at = _mm_or_si128(row, _mm_and_si128(_mm_srli_epi32(uu, 16), columnMask));
         uu = _mm_add_epi32(uu, uStep);
         vv = _mm_add_epi32(vv, vStep);
         return at;
     };
-    // Indices of textures up to 128 wide fit a signed 16-bit pack as they are.
-    const auto pack = [](__m128i low, __m128i high) {
-        return Side <= 128 ? _mm_packs_epi32(low, high) : packIndices(low, high);
+    const auto next = [&]() {
+        const __m128i low = four();
+        // Indices of textures up to 128 wide fit a signed 16-bit pack as they are.
+        return Side <= 128 ? _mm_packs_epi32(low, four()) : packIndices(low, four());
     };
-    const auto group = [&](int32_t at) {
-        const __m128i low = indices();
-        __m128i texels = gatherTexels(pixels, pack(low, indices()));
-        if constexpr (Lit) {
-            texels = light(texels);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), texels);
-    };
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        group(i);
-    }
-    if (i < count) {
-        i = count - 8;
+    const auto restart = [&](int32_t i) {
         uu = steppedLanes(u + static_cast<uint32_t>(i) * du, du);
         vv = steppedLanes(v + static_cast<uint32_t>(i) * dv, dv);
-        group(i);
-    }
-}
-
-// A column of at least eight pixels written contiguously, the same way as a span.
-template <bool Lit>
-void columnGroups(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const uint16_t* column,
-                  uint32_t side, const WideLight& light) {
-    const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(side - 1));
-    const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * step));
-    __m128i vv = steppedLanes(v, step);
-    const auto indices = [&]() {
-        const __m128i at = _mm_and_si128(_mm_srli_epi32(vv, 16), mask);
-        vv = _mm_add_epi32(vv, vStep);
-        return at;
     };
-    const auto group = [&](int32_t at) {
-        const __m128i low = indices();
-        __m128i texels = gatherTexels(column, _mm_packs_epi32(low, indices()));
-        if constexpr (Lit) {
-            texels = light(texels);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), texels);
-    };
-    int32_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        group(i);
-    }
-    if (i < count) {
-        i = count - 8;
-        vv = steppedLanes(v + static_cast<uint32_t>(i) * step, step);
-        group(i);
-    }
+    gatherGroups(out, count, pixels, level, outer, green, next, restart);
 }
 #endif
 
@@ -179,12 +165,7 @@ void spanRowOf(uint16_t* out, int32_t count, uint32_t u, uint32_t v, uint32_t du
                const uint16_t* pixels, uint32_t level, uint32_t outer, uint32_t green) {
 #ifdef CH_TEXEL_RUNS_X86
     if (Wide && count >= 8) {
-        const WideLight light(level, outer, green);
-        if (level < 32) {
-            spanGroups<Side, true>(out, count, u, v, du, dv, pixels, light);
-        } else {
-            spanGroups<Side, false>(out, count, u, v, du, dv, pixels, light);
-        }
+        spanGroups<Side>(out, count, u, v, du, dv, pixels, level, outer, green);
         return;
     }
 #endif
@@ -230,12 +211,20 @@ void columnRows(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const u
                 uint32_t side, uint32_t level, uint32_t outer, uint32_t green) {
 #ifdef CH_TEXEL_RUNS_X86
     if (count >= 8) {
-        const WideLight light(level, outer, green);
-        if (level < 32) {
-            columnGroups<true>(out, count, v, step, column, side, light);
-        } else {
-            columnGroups<false>(out, count, v, step, column, side, light);
-        }
+        const __m128i mask = _mm_set1_epi32(static_cast<int32_t>(side - 1));
+        const __m128i vStep = _mm_set1_epi32(static_cast<int32_t>(4 * step));
+        __m128i vv = steppedLanes(v, step);
+        const auto four = [&]() {
+            const __m128i at = _mm_and_si128(_mm_srli_epi32(vv, 16), mask);
+            vv = _mm_add_epi32(vv, vStep);
+            return at;
+        };
+        const auto next = [&]() {
+            const __m128i low = four();
+            return _mm_packs_epi32(low, four());
+        };
+        const auto restart = [&](int32_t i) { vv = steppedLanes(v + static_cast<uint32_t>(i) * step, step); };
+        gatherGroups(out, count, column, level, outer, green, next, restart);
         return;
     }
 #endif
