@@ -64,8 +64,7 @@ int64_t div64(int64_t a, int64_t b) {
 // division, the two share one packed division, whose lanes round exactly as the single one does.
 std::pair<int64_t, int64_t> div64Pair(int64_t a, int64_t c, int64_t b) {
 #if defined(__x86_64__) || defined(_M_X64)
-    constexpr int64_t kExact = int64_t{1} << 53;
-    if (b != 0 && b != -1 && a > -kExact && a < kExact && c > -kExact && c < kExact) {
+    if (b != 0 && b != -1 && exactAsDouble(a) && exactAsDouble(c)) {
         const __m128d q = _mm_div_pd(_mm_set_pd(static_cast<double>(c), static_cast<double>(a)),
                                      _mm_set1_pd(static_cast<double>(b)));
         return {static_cast<int64_t>(_mm_cvtsd_f64(q)),
@@ -251,7 +250,7 @@ void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint1
         columnRows(to.pixels, to.rows, v, step, column, Side, level, m.outer, m.green);
         return;
     }
-    if (level != kFullLight && to.pitch != 1 && to.rows >= static_cast<int32_t>(Side)) {
+    if (level != kFullLight && to.rows >= static_cast<int32_t>(Side)) {
         uint16_t lit[Side];
         for (uint32_t i = 0; i < Side; ++i) {
             lit[i] = lightTexel(column[i], level, m);

@@ -7,13 +7,17 @@
 
 namespace ch {
 
+// Whether a is below 2^53 in size, so that a double holds it exactly.
+inline bool exactAsDouble(int64_t a) {
+    constexpr int64_t kExact = int64_t{1} << 53;
+    return a > -kExact && a < kExact;
+}
 // a / b rounded toward zero, for b neither 0 nor -1 with a of INT64_MIN. A dividend below 2^53 in size is
 // exact as a double, and the correctly rounded quotient can never reach an integer the exact one falls short
 // of (that would take an error of 1 / |b|, more than the rounding's |a / b| / 2^53), so truncating it gives
 // the integer quotient: several times faster than an integer divide. Larger dividends divide as integers.
 inline int64_t truncatedQuotient(int64_t a, int64_t b) {
-    constexpr int64_t kExact = int64_t{1} << 53;
-    if (a > -kExact && a < kExact) {
+    if (exactAsDouble(a)) {
         return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
     }
     return a / b;
