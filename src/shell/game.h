@@ -115,6 +115,9 @@ class Game {
     std::unique_ptr<DemoBuffer> demo;
     // The saved game as last written or read.
     SaveRecord saveRecord;
+    // When set, every level tick's command word passes through it after it is read: the content builder
+    // records its scripted runs by keeping the words, and tests replay them by replacing the words.
+    std::function<void(uint32_t& word)> commandFilter;
 
     // Between levels: the title and help pictures (held by the archive) and the picture menu.
     Image* titlePicture = nullptr;

@@ -462,6 +462,9 @@ std::optional<TickResult> readTick(Game& game, uint32_t& word) {
         return TickResult::ToMenu;
     }
     word = readCommand(game);
+    if (game.commandFilter) {
+        game.commandFilter(word);
+    }
     if (s.demoMode == DemoMode::Playback && word != 0) {
         return TickResult::ToMenu;
     }

@@ -6,6 +6,8 @@
 //   chdata export <archive> <name> <file>              a picture, a flic's frames or a palette as PNG, a
 //                                                      sound as a wave file
 //   chdata sheet <archive> <file.png>                  every picture of the archive on one contact sheet
+//   chdata runs <base folder> [--content <folder>]      records the levels' scripted runs again over built
+//                                                      data, telling where the player is after each line
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include "demos.h"
 #include "formats/archive.h"
 #include "music.h"
+#include "runs.h"
 #include "shell/settings.h"
 
 #ifndef CH_CONTENT_DIR
@@ -96,6 +99,11 @@ int build(const std::string& base, const std::string& contentFolder) {
     writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings(static_cast<int>(scripts.size())));
     // Demos are recorded by playing the game over the archives just written.
     for (const std::string& file : writeDemos(folder, contentFolder, scripts)) {
+        std::printf("%s\n", file.c_str());
+    }
+    // The recorded runs play the levels just written from start to exit: a level that cannot be finished
+    // stops the build here.
+    for (const std::string& file : recordRuns(folder, readRunScripts(contentFolder), false)) {
         std::printf("%s\n", file.c_str());
     }
     writeIfMissing(gamePath(folder, "cd.dat"), defaultTrackTable());
@@ -263,7 +271,8 @@ int usage() {
                  "usage: chdata build <base folder> [--content <folder>]\n"
                  "       chdata list <archive>\n"
                  "       chdata export <archive> <name> <file.png | file.wav>\n"
-                 "       chdata sheet <archive> <file.png>\n");
+                 "       chdata sheet <archive> <file.png>\n"
+                 "       chdata runs <base folder> [--content <folder>]\n");
     return 2;
 }
 
@@ -282,6 +291,17 @@ int main(int argc, char** argv) {
                 return usage();
             }
             return build(args[1], contentFolder);
+        }
+        if (args.size() >= 2 && args[0] == "runs") {
+            std::string contentFolder = CH_CONTENT_DIR;
+            if (args.size() == 4 && args[2] == "--content") {
+                contentFolder = args[3];
+            } else if (args.size() != 2) {
+                return usage();
+            }
+            const std::string base = args[1].back() == '/' ? args[1] : args[1] + "/";
+            recordRuns(base, readRunScripts(contentFolder), true);
+            return 0;
         }
         if (args.size() == 2 && args[0] == "list") {
             return list(args[1]);
