@@ -6,8 +6,9 @@
 //   chdata export <archive> <name> <file>              a picture, a flic's frames or a palette as PNG, a
 //                                                      sound as a wave file
 //   chdata sheet <archive> <file.png>                  every picture of the archive on one contact sheet
-//   chdata runs <base folder> [--content <folder>]      records the levels' scripted runs again over built
-//                                                      data, telling where the player is after each line
+//   chdata runs <base folder> [--content <folder>]      writes the level files again over built data and
+//                                                      records the levels' scripted runs, telling where
+//                                                      the player is after each line of their scripts
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -52,11 +53,21 @@ void writeIfMissing(const std::string& path, const std::string& text) {
 
 // The settings a fresh installation starts with; "Install" 12 marks it as set up.
 // The settings a new installation starts with; "MaxDemo" is the number of demos shipped.
-std::string defaultSettings(int demoCount) {
+std::string defaultSettings(int levelCount, int demoCount) {
     return "[Ch]\r\nInstall=12\r\nVideo=1\r\nQuality=0\r\nMouseSpeed=5\r\nWin=32\r\nMute=0\r\nTypeMixing="
            "0\r\n"
-           "MaxLevel=2\r\nMaxDemo=" +
-           std::to_string(demoCount) + "\r\nVolumeMusic=1\r\nDebug=0\r\n";
+           "MaxLevel=" +
+           std::to_string(levelCount) + "\r\nMaxDemo=" + std::to_string(demoCount) +
+           "\r\nVolumeMusic=1\r\nDebug=0\r\n";
+}
+
+// The campaign's levels: content/levels/level1.lv, level2.lv, ... without gaps.
+int countLevels(const std::string& contentFolder) {
+    int n = 0;
+    while (fileExists(contentFolder + "/levels/level" + std::to_string(n + 1) + ".lv")) {
+        ++n;
+    }
+    return n;
 }
 
 // Entry n plays disc track n + 1 from its start to the start of the next track.
@@ -66,6 +77,23 @@ std::string defaultTrackTable() {
         text += std::to_string(n + 1) + " 0 0 " + std::to_string(n + 2) + " 0 0\r\n";
     }
     return text;
+}
+
+// The level, test and demo-source project files of both variants.
+void writeLevelFiles(const std::string& folder, const std::string& contentFolder) {
+    for (const int quality : {0, 1}) {
+        BuildOptions options;
+        options.quality = quality;
+        options.textureSize = quality == 0 ? 128 : 64;
+        options.contentFolder = contentFolder;
+        for (const LevelFile& level : makeLevelFiles(options)) {
+            std::ofstream out(gamePath(folder, "DATA\\" + level.name), std::ios::binary);
+            out << level.text;
+            if (!out) {
+                throw ContentError("cannot write the level " + level.name);
+            }
+        }
+    }
 }
 
 int build(const std::string& base, const std::string& contentFolder) {
@@ -87,23 +115,24 @@ int build(const std::string& base, const std::string& contentFolder) {
         const std::string name = quality == 0 ? "Ch.dat" : "Ch-" + std::to_string(quality) + ".dat";
         WriteArchive(log, gamePath(folder, "DATA\\" + name), items);
         std::printf("%s: %zu entries\n", gamePath(folder, "DATA\\" + name).c_str(), items.size());
-        for (const LevelFile& level : makeLevelFiles(options)) {
-            std::ofstream out(gamePath(folder, "DATA\\" + level.name), std::ios::binary);
-            out << level.text;
-            if (!out) {
-                throw ContentError("cannot write the level " + level.name);
-            }
-        }
     }
+    writeLevelFiles(folder, contentFolder);
     const std::vector<DemoScript> scripts = readDemoScripts(contentFolder);
-    writeIfMissing(gamePath(folder, "data\\Ch.ini"), defaultSettings(static_cast<int>(scripts.size())));
+    const int levelCount = countLevels(contentFolder);
+    writeIfMissing(gamePath(folder, "data\\Ch.ini"),
+                   defaultSettings(levelCount, static_cast<int>(scripts.size())));
     // Demos are recorded by playing the game over the archives just written.
     for (const std::string& file : writeDemos(folder, contentFolder, scripts)) {
         std::printf("%s\n", file.c_str());
     }
     // The recorded runs play the levels just written from start to exit: a level that cannot be finished
     // stops the build here.
-    for (const std::string& file : recordRuns(folder, readRunScripts(contentFolder), false)) {
+    const std::vector<RunScript> runs = readRunScripts(contentFolder);
+    if (static_cast<int>(runs.size()) != levelCount) {
+        throw ContentError("the campaign has " + std::to_string(levelCount) + " levels but " +
+                           std::to_string(runs.size()) + " recorded runs in runs/: every level needs one");
+    }
+    for (const std::string& file : recordRuns(folder, runs, false)) {
         std::printf("%s\n", file.c_str());
     }
     writeIfMissing(gamePath(folder, "cd.dat"), defaultTrackTable());
@@ -300,6 +329,8 @@ int main(int argc, char** argv) {
                 return usage();
             }
             const std::string base = args[1].back() == '/' ? args[1] : args[1] + "/";
+            // Level files are quick to write: a level being made is tried without building the archives.
+            writeLevelFiles(base, contentFolder);
             recordRuns(base, readRunScripts(contentFolder), true);
             return 0;
         }
