@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/command_word.h"
 #include "formats/archive.h"
 #include "graphics/shading.h"
-#include "base/command_word.h"
 #include "objects/actors.h"
 #include "objects/game_object.h"
 #include "objects/items.h"
@@ -450,9 +450,7 @@ TEST_F(ViewTest, AShotIsDrawnRoundItsPointMovedByItsFrameOffsets) {
     Placement record = lookingNorth();
     record.z += 3 * 1024;  // at the eyes' height, three cells straight ahead
     shot->launch(record, services.player);
-    const struct {
-        int16_t offsetX, offsetY;
-    } cases[] = {{0, 0}, {0, 8}, {-6, -4}};
+    const struct { int16_t offsetX, offsetY; } cases[] = {{0, 0}, {0, 8}, {-6, -4}};
     RecordingSink sink;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "offsets " << c.offsetX << ", " << c.offsetY);
