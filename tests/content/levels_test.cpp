@@ -193,13 +193,13 @@ TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
 // brings the player up on a landing in the sawmill, and an exit that ends the campaign.
 TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTheSawmill) {
     buildBoth("level3", [this](const World& world) {
-        EXPECT_EQ(world.levelWidth, 48);
-        EXPECT_EQ(world.levelLength, 40);
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
         ASSERT_NE(world.startObject, nullptr);
         EXPECT_EQ(world.viewer, world.startObject);
-        // Column 8 of the map's line 36, on the hall's floor.
-        EXPECT_EQ(world.startPlacement.x, 8 * 1024 + 512);
-        EXPECT_EQ(world.startPlacement.z, (40 - 1 - 36) * 1024 + 512);
+        // Column 5 of the map's line 29, on the hall's floor.
+        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
         EXPECT_EQ(world.startPlacement.y, -600);
         EXPECT_EQ(state.finalLevel, 1);
         // A teleport goes where its target stands: the target must be placed on the map, in one cell.
@@ -210,8 +210,8 @@ TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTh
         ASSERT_NE(landing, nullptr);
         const std::vector<int32_t> cells = cellsOf(world, lift->targetCode);
         ASSERT_EQ(cells.size(), 1u);
-        EXPECT_EQ(landing->placement.x, 25 * 1024 + 512);
-        EXPECT_EQ(landing->placement.z, (40 - 1 - 19) * 1024 + 512);
+        EXPECT_EQ(landing->placement.x, 17 * 1024 + 512);
+        EXPECT_EQ(landing->placement.z, (32 - 1 - 16) * 1024 + 512);
         EXPECT_EQ(world.cellIndexAt(landing->placement.x, landing->placement.z), cells.front());
         // The landing itself sends nobody back down.
         const auto* landingTrigger = dynamic_cast<const TriggerObject*>(landing);
