@@ -191,10 +191,14 @@ int32_t World::allocateCode() {
     for (int code = 0; code < kCodes; ++code) {
         auto& entry = codeTable[static_cast<size_t>(code)];
         if (entry == nullptr) {
+            dynamicCodes_[static_cast<size_t>(code)] = true;
             ++liveDynamicCount;
             return code;
         }
-        if (entry->hasFlag(ObjectFlag::Dead)) {
+        // Only a dynamic object that has ended is no longer pointed at: a dead flag on a level's line, or
+        // on a shot still running its last action, does not make its object free to destroy.
+        if (dynamicCodes_[static_cast<size_t>(code)] && entry->hasFlag(ObjectFlag::Dead) &&
+            entry->count() == 0) {
             entry.reset();
             ++liveDynamicCount;
             return code;

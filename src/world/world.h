@@ -36,9 +36,12 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // Takes the first free code (or the first whose object is dead, destroying it) for a dynamic object;
-    // -1 when all 256 are in use.
+    // Takes the first free code for a dynamic object, or the first code handed out earlier whose object
+    // has died and stopped acting (destroying it); -1 when none is left. Codes the level defines are never
+    // taken, whatever their flags: the maps, faces, actions and other objects still point at their objects.
     int32_t allocateCode();
+    // Whether the code was handed out by allocateCode during play rather than defined by the level.
+    bool dynamicCode(uint8_t code) const { return dynamicCodes_[code]; }
     void releaseCode(int32_t code);
     // Stores the object at the code; the previous occupant is not destroyed (its owner keeps it).
     void placeCode(int32_t code, std::unique_ptr<GameObject> object);
@@ -103,6 +106,8 @@ class World {
     std::array<uint8_t, kMapBytes> floorLayer{};
 
   private:
+    std::array<bool, kCodes> dynamicCodes_{};
+
     // The level build, pass by pass.
     void buildLevel();
     void flipRows();
