@@ -1,10 +1,10 @@
 #include "shell/checkpoint.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/files.h"
 #include "base/little_endian.h"
+#include "formats/file_stream.h"
 #include "shell/game.h"
 
 namespace ch {
@@ -69,19 +69,10 @@ void saveCheckpoint(Game& game, int32_t levelNumber, int32_t sublevel) {
     if (PlayerObject* player = game.level.player) {
         player->exportCarryOver(record.carry);
     }
-    const std::string path = savePath(game);
-    const std::string temporary = path + ".new";
     const std::array<uint8_t, SaveRecord::kBytes> bytes = record.toBytes();
-    bool written = false;
-    {
-        PlatformFile file;
-        written = file.create(temporary) &&
-                  file.write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
-    }
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        raiseError(game.errorLog, messageText(Msg::FileOpenError), path);
-    }
+    FileStream file(game.errorLog, savePath(game), FileStream::kWrite);
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
 }
 
 int32_t loadCheckpoint(Game& game, int16_t& levelNumber, int16_t& sublevel) {

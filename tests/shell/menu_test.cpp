@@ -12,10 +12,12 @@
 #include "base/little_endian.h"
 #include "objects/actors.h"
 #include "shell/checkpoint.h"
+#include "shell/demo.h"
 #include "shell/level_screen.h"
 #include "shell/startup.h"
 #include "sound/music_device.h"
 #include "support/errors.h"
+#include "support/full_disk.h"
 #include "support/game_harness.h"
 
 namespace ch {
@@ -400,6 +402,47 @@ TEST_F(CheckpointTest, ACheckpointThatCannotBeWrittenEndsTheGameCleanly) {
     h.app.reset();
     EXPECT_EQ(game.world, nullptr) << "the level was ended on the way out";
     EXPECT_FALSE(h.platform.hasWindow());
+}
+
+// A full disk at the exit: the last checkpoint stays as it was and the error names the save file.
+TEST_F(CheckpointTest, AFullDiskKeepsTheLastCheckpointAndSaysWhichFileFailed) {
+    std::string previous(SaveRecord::kBytes, '\0');
+    putS32(reinterpret_cast<uint8_t*>(previous.data()), 7);
+    test::writeFile(h.dir.file("save/ch.sav"), previous);
+    h.start();
+    openTheMenu();
+    choose(1);
+    h.steps(2);
+    ASSERT_TRUE(h.stepUntil([&] { return game.state.phase == 6; }, 20));
+    player().give(1000, 1);
+    ASSERT_TRUE(h.stepUntil([&] { return game.prompt.open; }, 5));
+    int code = 0;
+    {
+        test::FullDisk disk(100);
+        code = runUnderErrorHandler(game, [&] {
+            h.press(Key::Enter);
+            h.steps(4);
+            return 1;
+        });
+    }
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(h.platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(h.platform.messageBoxes()[0].text, "\nFile write error " + h.dir.file("save/ch.sav"));
+    EXPECT_EQ(save(), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.file("save")),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "nothing but the save file in its folder";
+
+    // A recording that cannot be written keeps the previous demo the same way.
+    test::writeFile(h.dir.file("data/demo9.dem"), "previous demo");
+    DemoBuffer demo(game.blocks, game.errorLog);
+    {
+        test::FullDisk disk(100);
+        EXPECT_EQ(test::raisedText([&] { demo.saveDemo(h.dir.file("data/demo9.dem")); }),
+                  "\nWrite error! " + h.dir.file("data/demo9.dem"));
+    }
+    EXPECT_EQ(test::readFile(h.dir.file("data/demo9.dem")), "previous demo");
 }
 
 TEST_F(CheckpointTest, AFolderInPlaceOfTheSaveFileIsReportedAsTheSaveFile) {
