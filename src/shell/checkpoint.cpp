@@ -5,6 +5,7 @@
 #include "base/files.h"
 #include "base/little_endian.h"
 #include "formats/file_stream.h"
+#include "formats/images.h"
 #include "shell/game.h"
 
 namespace ch {
@@ -87,6 +88,11 @@ int32_t loadCheckpoint(Game& game, int16_t& levelNumber, int16_t& sublevel) {
     // level 0: it is reported as the save file it is.
     if (got < 0) {
         raiseError(game.errorLog, messageText(Msg::FileOpenError), savePath(game));
+    }
+    // A file too short to hold the level number, or one naming no level, is no checkpoint to continue
+    // from: it is reported as the damaged save it is, not as a level file that does not exist.
+    if (got < 4 || static_cast<int16_t>(getS32(bytes.data())) < 1) {
+        raiseDamaged(game.errorLog, DataSource::file(savePath(game)));
     }
     SaveRecord& record = game.saveRecord;
     record.fromBytes(bytes.data(), static_cast<size_t>(got));

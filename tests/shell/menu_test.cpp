@@ -404,6 +404,41 @@ TEST_F(CheckpointTest, ACheckpointThatCannotBeWrittenEndsTheGameCleanly) {
     EXPECT_FALSE(h.platform.hasWindow());
 }
 
+// Continuing from a save file that holds no level to continue (empty, cut before the level number, or
+// naming level 0 or below) reports the damaged save, not a level file that does not exist.
+TEST_F(CheckpointTest, ContinuingFromADamagedSaveNamesTheSave) {
+    std::string zeros(SaveRecord::kBytes, '\0');
+    std::string negative = zeros;
+    putS32(reinterpret_cast<uint8_t*>(negative.data()), -4);
+    std::string wrapsToZero = zeros;
+    putS32(reinterpret_cast<uint8_t*>(wrapsToZero.data()), 0x10000);  // the level number is 16-bit
+    for (const std::string& content :
+         {std::string(), std::string("\x02\x00", 2), zeros, negative, wrapsToZero}) {
+        SCOPED_TRACE(content.size());
+        test::GameHarness run(CH_BUILT_DATA_DIR, "MaxLevel=2\n");
+        test::writeFile(run.dir.file("save/ch.sav"), content);
+        run.start();
+        run.press(Key::Enter);
+        ASSERT_TRUE(run.stepUntil(
+            [&] {
+                auto* m = dynamic_cast<MenuScreen*>(run.app->currentScreen());
+                return m != nullptr && m->menuMode == MenuMode::Menu;
+            },
+            10));
+        const int code = runUnderErrorHandler(run.game, [&] {
+            run.press(Key::Down);
+            run.steps(2);
+            run.press(Key::Enter);
+            run.steps(3);
+            return 1;
+        });
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(run.platform.messageBoxes().size(), 1u);
+        EXPECT_EQ(run.platform.messageBoxes()[0].text, "\nDamaged file " + run.dir.file("save/ch.sav"));
+        EXPECT_EQ(test::readFile(run.dir.file("save/ch.sav")), content) << "the save is left as it is";
+    }
+}
+
 // A full disk at the exit: the last checkpoint stays as it was and the error names the save file.
 TEST_F(CheckpointTest, AFullDiskKeepsTheLastCheckpointAndSaysWhichFileFailed) {
     std::string previous(SaveRecord::kBytes, '\0');
