@@ -104,9 +104,10 @@ class World {
 
   private:
     // The level build, pass by pass.
-    void buildLevel();
+    void buildLevel(const std::string& path);
     void flipRows();
-    void placeActorsAndTriggers();
+    void placeActorsAndTriggers(std::array<bool, kCodes>& placed);
+    void checkTeleportTargets(const std::array<bool, kCodes>& placed, const std::string& path) const;
     void countMonstersToSpawn();
     void buildFaces();
     // Whether a scan at height y passes through the object.

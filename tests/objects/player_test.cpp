@@ -686,6 +686,38 @@ TEST_F(PlayerTest, TriggerValuesDecideWhatEnteringDoes) {
     EXPECT_EQ(dynamic_cast<TriggerObject&>(*world->object('L')).value, -2) << "a teleporter keeps its value";
 }
 
+// A teleporter on the map whose target has no place there (a wall, a door, an object on no map) would put
+// the player at the grid's origin, inside the corner wall: the level is refused when it is built. A target
+// with a place, or one that names no object at all, is accepted.
+TEST_F(PlayerTest, ATeleporterWhoseTargetHasNoPlaceIsRefusedAtTheBuild) {
+    const std::string objects = kObjects +
+                                "S 13 16 16 0 0 4096 PIC PIC SIDES SIDES X -1\n"
+                                "N 13 16 16 0 0 4096 PIC PIC SIDES SIDES Z -1\n"
+                                "I 13 16 16 0 0 4096 PIC PIC SIDES SIDES M -1\n";
+    const std::string at = "\nLevel " + dir.file("level1.lv") + ": Object ";
+    struct Case {
+        char teleporter;
+        const char* error;  // nullptr: the level builds
+    };
+    const Case cases[] = {
+        {'L', "L: teleport target V has no place on the map"},  // V is defined but on no map
+        {'S', "S: teleport target X has no place on the map"},  // a wall has no place of its own
+        {'N', nullptr},                                         // Z names no object: nothing happens
+        {'I', nullptr},                                         // the player has a place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.teleporter);
+        const std::vector<std::string> floors = {
+            "     ", "     ", "     ", std::string(" ") + c.teleporter + "   ",
+            "     ", "     ", "     ", "     "};
+        world.reset();
+        test::writeFile(dir.file("level1.lv"), test::gridLevel(kCorridor, floors, objects));
+        const std::string raised =
+            test::raisedText([&] { world = std::make_unique<World>(services, dir.file("level1.lv")); });
+        EXPECT_EQ(raised, c.error != nullptr ? at + c.error : "(nothing raised)");
+    }
+}
+
 // ---- Doors ----
 
 // A door far ahead of the player (so the player's probe does not reach it), then one pass of the timed
