@@ -68,6 +68,10 @@ int32_t World::cellIndex(int32_t column, int32_t row) const {
     return column + row * rowStride;
 }
 
+bool World::insideGrid(int32_t x, int32_t z) const {
+    return x >= 0 && z >= 0 && x < int32_t{levelWidth} * cellSide && z < int32_t{levelLength} * cellSide;
+}
+
 int32_t World::cellIndexAt(int32_t x, int32_t z) const {
     return cellIndex(x / cellSide, z / cellSide);
 }
@@ -258,6 +262,11 @@ GameObject* World::stepAndLook(Placement& p, int layerNumber, bool usePitch) {
         p.z -= static_cast<int32_t>((cosCos * s) >> 15);
         p.y += static_cast<int32_t>((int64_t{t.sine(pitch)} * s) >> 15);
     }
+    // Cell indices are clamped, so a point beyond the grid would see the edge cell again; there is nothing
+    // there, and a shot must not fly on through an open door on the edge.
+    if (!insideGrid(p.x, p.z)) {
+        return nullptr;
+    }
     return objectAt(layerNumber, cellIndexAt(p.x, p.z));
 }
 
@@ -269,6 +278,11 @@ int16_t World::floorUnder(int32_t x, int32_t z, int32_t r) const {
 }
 
 int32_t World::canStand(int32_t x, int32_t z, int32_t r, int32_t y, int32_t c) const {
+    // Clamped cell indices would let a corner beyond the edge stand on the edge cell: an open door there
+    // would lead out of the level.
+    if (!insideGrid(x - r, z - r) || !insideGrid(x + r, z + r)) {
+        return 0;
+    }
     const int32_t e = -int32_t{static_cast<int16_t>(y)};
     const int32_t corners[4][2] = {{x - r, z - r}, {x - r, z + r}, {x + r, z - r}, {x + r, z + r}};
     for (const auto& corner : corners) {

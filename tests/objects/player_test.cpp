@@ -1030,6 +1030,48 @@ TEST_F(PlayerTest, AShotEndsAtAWallAndAShortBlowEndsAfterItsOneStep) {
     EXPECT_EQ(world->liveDynamicCount, live);
 }
 
+// An open door on the grid's edge leads nowhere: the cells stop there. Walking into it keeps the player in
+// the door's cell, and a shot through it ends at the edge; neither goes on into the void beyond.
+TEST_F(PlayerTest, AnOpenDoorOnTheEdgeOfTheGridLeadsNowhere) {
+    struct Case {
+        const char* edge;
+        std::vector<std::string> things;
+        int16_t heading;
+        int32_t doorColumn, doorRow;
+    };
+    const Case cases[] = {
+        {"north", {"XXKXX", "X   X", "X   X", "X   X", "X   X", "X   X", "X M X", "XXXXX"}, 0, 2, 7},
+        {"south", {"XXXXX", "X   X", "X   X", "X   X", "X   X", "X   X", "X M X", "XXKXX"}, 180, 2, 0},
+        {"east", {"XXXXX", "X   X", "X   X", "X   X", "X   X", "X   X", "X MKK", "XXXXX"}, 270, 4, 1},
+        {"west", {"XXXXX", "X   X", "X   X", "X   X", "X   X", "X   X", "KKM X", "XXXXX"}, 90, 0, 1},
+    };
+    const auto onGrid = [this](const Placement& p) {
+        return p.x >= 0 && p.z >= 0 && p.x < world->levelWidth * kSide && p.z < world->levelLength * kSide;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        build(c.things, kOpenFloor);
+        auto& door = dynamic_cast<DoorObject&>(*world->object('K'));
+        door.flags |= ObjectFlag::Passable;  // standing open
+        at().heading = c.heading;
+        for (int i = 0; i < 40; ++i) {
+            tick(Command::Forward);
+            ASSERT_TRUE(onGrid(at())) << "tick " << i << " at " << at().x << ", " << at().z;
+        }
+        EXPECT_EQ(cellOfPlayer(), world->cellIndex(c.doorColumn, c.doorRow)) << "it walked into the door";
+    }
+
+    // A shot through the open door on the north edge ends there.
+    build(cases[0].things, kOpenFloor);
+    world->object('K')->flags |= ObjectFlag::Passable;
+    ProjectileObject& shot = launchShot(*world, '3', player(), centre(2), centre(6));
+    for (int pass = 0; pass < 40 && shot.exploded == 0; ++pass) {
+        scheduler.runTimedActions();
+        ASSERT_TRUE(onGrid(shot.placement)) << "pass " << pass;
+    }
+    EXPECT_EQ(shot.exploded, 1);
+}
+
 // The player's shot is aimed at a monster standing on a ledge, which a level shot would pass under; at one
 // standing on the player's own floor it stays level (but for the jitter of -1 degree).
 TEST_F(PlayerTest, APlayersShotIsAimedUpAtAMonsterOnALedge) {
