@@ -71,6 +71,8 @@ class World {
     // Cell addressing: column and row clamped into the level.
     int32_t cellIndex(int32_t column, int32_t row) const;
     int32_t cellIndexAt(int32_t x, int32_t z) const;
+    // Whether the point lies on the grid's cells (the indices above clamp any other point to an edge).
+    bool insideGrid(int32_t x, int32_t z) const;
     uint8_t* layer(int layerNumber);
     const uint8_t* layer(int layerNumber) const;
     GameObject* objectAt(int layerNumber, int32_t index) const;
@@ -109,9 +111,10 @@ class World {
     std::array<bool, kCodes> dynamicCodes_{};
 
     // The level build, pass by pass.
-    void buildLevel();
+    void buildLevel(const std::string& path);
     void flipRows();
-    void placeActorsAndTriggers();
+    void placeActorsAndTriggers(std::array<bool, kCodes>& placed);
+    void checkTeleportTargets(const std::array<bool, kCodes>& placed, const std::string& path) const;
     void countMonstersToSpawn();
     void buildFaces();
     // Whether a scan at height y passes through the object.
