@@ -188,6 +188,74 @@ TEST(ContentBuild, KeysWearTheirDoorsColourInBothArchives) {
     }
 }
 
+// The landmark props stand on the floor in both archives: see-through round their outline, standing on
+// their lowest row, and as large in the world at either texture size (a pixel is 1024 / size units).
+TEST(ContentBuild, PropsStandOnTheFloorAtTheirSizeInBothArchives) {
+    struct Prop {
+        const char* name;
+        int lowest;  // world units tall, at least
+        int highest;
+    };
+    const std::vector<Prop> props = {{"BARREL", 350, 560}, {"CRATE", 350, 560},  {"STATUE", 900, 1300},
+                                     {"TORCH", 800, 1100}, {"COLUMN", 350, 650}, {"BONES", 60, 260}};
+    std::map<std::string, std::pair<int, int>> large;  // the 128 variant's width and height
+    for (const auto& [file, size] : {std::pair{"ch.dat", 128}, std::pair{"ch-1.dat", 64}}) {
+        const ErrorLog log;
+        BlockAllocator blocks(log);
+        ResourceArchive archive(blocks, log, std::string(CH_BUILT_DATA_DIR) + "/" + file);
+        for (const Prop& prop : props) {
+            SCOPED_TRACE(std::string(prop.name) + " in " + file);
+            const Image* image = LoadSprite(archive, PixelFormat::Rgb565, prop.name);
+            ASSERT_NE(image, nullptr);
+            EXPECT_NE(image->flags & kImageTransparent, 0);
+            const int w = image->width;
+            const int h = image->height;
+            const int tall = h * 1024 / size;
+            EXPECT_GE(tall, prop.lowest);
+            EXPECT_LE(tall, prop.highest);
+            const auto opaqueIn = [&](int x0, int y0, int x1, int y1) {
+                int count = 0;
+                for (int y = y0; y < y1; ++y) {
+                    for (int x = x0; x < x1; ++x) {
+                        count += image->pixels[y * w + x] != 0;
+                    }
+                }
+                return count;
+            };
+            // Cut to the outline: something on every edge, the bottom row on the floor.
+            EXPECT_GT(opaqueIn(0, h - 1, w, h), 0);
+            EXPECT_GT(opaqueIn(0, 0, w, 1), 0);
+            EXPECT_GT(opaqueIn(0, 0, 1, h), 0);
+            EXPECT_GT(opaqueIn(w - 1, 0, w, h), 0);
+            const int opaque = opaqueIn(0, 0, w, h);
+            EXPECT_GT(opaque, w * h / 4);
+            EXPECT_LT(opaque, w * h * 95 / 100);
+            if (size == 128) {
+                large[prop.name] = {w, h};
+            } else {
+                EXPECT_NEAR(w, large[prop.name].first / 2.0, 2.5);
+                EXPECT_NEAR(h, large[prop.name].second / 2.0, 2.5);
+            }
+        }
+        archive.ReleaseAll();
+    }
+    GeneratorRegistry registry;
+    registerDecorationGenerators(registry);
+    ManifestLine line;
+    line.name = "ANVIL";
+    line.kind = "sprite";
+    line.generator = "prop";
+    line.params = {{"shape", "anvil"}};
+    line.lineNumber = 31;
+    try {
+        registry.find("prop", 31)(line, BuildOptions{}, ArchiveContent{});
+        ADD_FAILURE() << "an unknown prop was made";
+    } catch (const ContentError& e) {
+        EXPECT_NE(std::string(e.what()).find("manifest line 31: unknown prop 'anvil'"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(ContentManifest, MistakesNameTheirLine) {
     test::TempDir dir;
     test::writeFile(dir.file("manifest.txt"), "# a comment\nGAMEP1 palette\n");

@@ -23,7 +23,8 @@
 namespace ch::content {
 namespace {
 
-// The manifest of the themes in this source tree's content.
+// The manifest of the themes, in the source tree's content folder (named by the build: a compiler cache may
+// make this file's own path relative to a folder the tests do not run in).
 std::string texturesManifest() {
     return std::string(CH_CONTENT_DIR) + "/textures.txt";
 }
@@ -95,7 +96,8 @@ TEST(TextureManifest, EveryEntryLoadsThroughTheGameLoadersAtBothSizes) {
     }
     // The names levels rely on.
     for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
-        for (const std::string entry : {"_WALL1", "_WALL2", "_FLOOR", "_CEIL", "_STEP", "_PAL", "_LIGHT"}) {
+        for (const std::string entry : {"_WALL1", "_WALL2", "_WALL3", "_WALL4", "_FLOOR", "_FLOOR2", "_CEIL",
+                                        "_STEP", "_PAL", "_LIGHT"}) {
             EXPECT_EQ(names.count(theme + entry), 1u) << theme + entry;
         }
     }
@@ -215,9 +217,12 @@ TEST(TextureStorage, WallsAreStoredAColumnPerRowAndTheRestRowByRow) {
 
 TEST(TextureTiling, SurfacesTileWithoutASeamAtBothSizes) {
     const std::vector<ManifestLine> lines = readManifest(texturesManifest());
-    // One surface per theme whose look is mostly noise, and the liquids the game scrolls with wrap-around.
+    // One surface per theme whose look is mostly noise, the liquids the game scrolls with wrap-around, and
+    // the landmarks, which stand in rows of walls and floors like any other.
     for (const std::string name :
-         {"STONE_FLOOR", "METAL_WALL1", "WOOD_FLOOR", "LAVA", "ACID", "\xCA\xCF\xCE\xCB\x33"}) {
+         {"STONE_FLOOR", "METAL_WALL1", "WOOD_FLOOR", "LAVA", "ACID", "\xCA\xCF\xCE\xCB\x33", "STONE_WALL3",
+          "STONE_WALL4", "METAL_WALL3", "METAL_WALL4", "WOOD_WALL3", "WOOD_WALL4", "STONE_FLOOR2",
+          "METAL_FLOOR2", "WOOD_FLOOR2"}) {
         for (const int size : {64, 128}) {
             const Picture p = makeTexturePictures(lineNamed(lines, name), size).frames[0];
             EXPECT_TRUE(tiles(p)) << name << " at " << size;
@@ -333,6 +338,73 @@ TEST(SecretDoors, FrameMirrorCeilingAndVariantChooseTheTexels) {
     }
 }
 
+// A wall of the usual 1536 units shows its texture's rows once over and then its upper half again down to the
+// floor, so what a landmark wall must show only once (the banner, the torch and its light, the lit lamps,
+// the window and its light) lies in the lower half, and none of it spills into the rows seen twice.
+TEST(LandmarkTextures, WhatAWallShowsOnceLiesInItsLowerHalf) {
+    const std::vector<ManifestLine> lines = readManifest(texturesManifest());
+    struct Case {
+        const char* name;
+        const char* what;
+        bool (*marks)(int r, int g, int b);
+    };
+    const std::vector<Case> cases = {
+        {"STONE_WALL3", "banner red", [](int r, int g, int b) { return r > 90 && r > 2 * g && r > 2 * b; }},
+        {"STONE_WALL4", "flame and firelight",
+         [](int r, int g, int b) { return r > 200 && g > 110 && b < g; }},
+        {"METAL_WALL4", "lit green lamps", [](int r, int g, int b) { return g > 190 && r < 160 && b < 190; }},
+        {"WOOD_WALL4", "window light", [](int r, int g, int b) { return r > 200 && g > 150 && b < g; }},
+    };
+    for (const Case& c : cases) {
+        for (const int size : {64, 128}) {
+            SCOPED_TRACE(std::string(c.name) + " (" + c.what + ") at " + std::to_string(size));
+            const Picture p = makeTexturePictures(lineNamed(lines, c.name), size).frames.at(0);
+            int upper = 0;
+            int lower = 0;
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    const uint32_t t = p.at(x, y);
+                    if (c.marks(static_cast<int>((t >> 16) & 0xFF), static_cast<int>((t >> 8) & 0xFF),
+                                static_cast<int>(t & 0xFF))) {
+                        ++(y < size / 2 ? upper : lower);
+                    }
+                }
+            }
+            EXPECT_EQ(upper, 0);
+            EXPECT_GT(lower, size * size / 300);
+        }
+    }
+}
+
+// The landmarks are pictures of their own, not the theme's plain surfaces again.
+TEST(LandmarkTextures, EachDiffersFromItsThemesPlainSurfaces) {
+    const std::vector<ManifestLine> lines = readManifest(texturesManifest());
+    const auto difference = [](const Picture& a, const Picture& b) {
+        double sum = 0.0;
+        for (size_t i = 0; i < a.pixels().size(); ++i) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                sum += std::abs(static_cast<int>((a.pixels()[i] >> shift) & 0xFF) -
+                                static_cast<int>((b.pixels()[i] >> shift) & 0xFF));
+            }
+        }
+        return sum / (a.pixels().size() * 3.0);
+    };
+    for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
+        SCOPED_TRACE(theme);
+        const auto picture = [&](const std::string& entry) {
+            return makeTexturePictures(lineNamed(lines, theme + entry), 64).frames.at(0);
+        };
+        const std::vector<Picture> walls = {picture("_WALL1"), picture("_WALL2"), picture("_WALL3"),
+                                            picture("_WALL4")};
+        for (size_t i = 0; i < walls.size(); ++i) {
+            for (size_t j = i + 1; j < walls.size(); ++j) {
+                EXPECT_GT(difference(walls[i], walls[j]), 12.0) << "walls " << i + 1 << " and " << j + 1;
+            }
+        }
+        EXPECT_GT(difference(picture("_FLOOR"), picture("_FLOOR2")), 12.0);
+    }
+}
+
 TEST(TextureGenerator, TheSameLineGivesTheSameBytes) {
     const std::vector<ManifestLine> lines = {
         texLine("flic", {{"theme", "wood"}, {"surface", "wall"}, {"variant", "2"}}),
@@ -363,7 +435,14 @@ TEST(TextureGenerator, MistakesInTheManifestNameTheLineAndTheReason) {
         {texLine("flic", {{"theme", "stone"}, {"surface", "roof"}}), "unknown surface 'roof'"},
         {texLine("sprite", {{"theme", "stone"}, {"surface", "wall"}}), "made as a flic"},
         {texLine("flic", {{"theme", "stone"}, {"surface", "floor"}}), "made as a sprite"},
-        {texLine("flic", {{"theme", "stone"}, {"surface", "wall"}, {"variant", "3"}}), "variant"},
+        {texLine("flic", {{"theme", "stone"}, {"surface", "wall"}, {"variant", "5"}}),
+         "variant must be 1 to 4"},
+        {texLine("flic", {{"theme", "metal"}, {"surface", "wall"}, {"variant", "0"}}),
+         "variant must be 1 to 4"},
+        {texLine("sprite", {{"theme", "wood"}, {"surface", "floor"}, {"variant", "3"}}),
+         "variant must be 1 to 2"},
+        {texLine("flic", {{"theme", "wood"}, {"surface", "step"}, {"variant", "3"}}),
+         "variant must be 1 to 2"},
         {texLine("flic", {{"theme", "metal"}, {"surface", "step"}, {"tone", "neutral"}}), "neutral"},
         {texLine("sprite", {{"surface", "door"}, {"key", "red"}}), "key colour 'red'"},
         {texLine("sprite", {{"theme", "wood"}}), "surface"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content.h"
+#include "models.h"
 #include "noise.h"
 #include "pixels/image.h"
 #include "textures_pictures.h"
@@ -447,6 +448,238 @@ Picture key(int size, uint32_t paint) {
     return outlined;
 }
 
+// ---- Landmark props, modelled as solids and ray marched. A model unit is a pixel of the 128 variant, so a
+// prop keeps its size in the world at either scale; y is up from the floor.
+
+using model::Finish;
+using model::Material;
+using model::Model;
+using model::Vec3;
+
+const Material kPropIron{0xFF50545Au, Finish::Metal};
+const Material kPropOak{0xFF8E5A2Eu, Finish::Wood};
+const Material kPropPine{0xFFC89058u, Finish::Wood};
+const Material kPropDarkWood{0xFF5C3820u, Finish::Wood};
+const Material kPropStone{0xFF8E8A82u, Finish::Matte};
+const Material kPropDarkStone{0xFF6E6A62u, Finish::Matte};
+const Material kPropPaleStone{0xFFB0ACA4u, Finish::Matte};
+const Material kPropBone{0xFFD8CCA8u, Finish::Matte};
+
+// The model seen a little from above, cut to what it covers: its lowest pixel row stands on the floor.
+Picture standing(const Model& m, int size, double yaw, double pitch) {
+    const auto [centre, radius] = model::bounds(m);
+    const double pixelsPerUnit = size / 128.0;
+    const int side = static_cast<int>(std::ceil(2.0 * radius * pixelsPerUnit)) + 6;
+    model::View view;
+    view.width = side;
+    view.height = side;
+    view.pixelsPerUnit = pixelsPerUnit;
+    view.target = centre;
+    view.anchorX = side / 2.0;
+    view.anchorY = side / 2.0;
+    view.yaw = yaw;
+    view.pitch = pitch;
+    view.samples = 3;
+    view.outlineWidth = 1;
+    const Picture p = model::render(m, view);
+    int x0 = p.width();
+    int y0 = p.height();
+    int x1 = -1;
+    int y1 = -1;
+    for (int y = 0; y < p.height(); ++y) {
+        for (int x = 0; x < p.width(); ++x) {
+            if (!isTransparent(p.at(x, y))) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0) {
+        return Picture(1, 1, 0);
+    }
+    Picture out(x1 - x0 + 1, y1 - y0 + 1, 0);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            out.at(x - x0, y - y0) = p.at(x, y);
+        }
+    }
+    return out;
+}
+
+// An oak barrel: bellied staves held by four iron hoops, the lid sunk below the rim.
+Model barrelModel() {
+    Model m;
+    constexpr double kHeight = 52.0;
+    constexpr double kEnd = 16.0;
+    constexpr double kBelly = 19.5;
+    m.add(model::at(model::cone(kEnd, kBelly, kHeight / 4, kPropOak), {0, kHeight / 4, 0}));
+    m.add(model::at(model::cone(kBelly, kEnd, kHeight / 4, kPropOak), {0, kHeight * 3 / 4, 0}));
+    m.add(model::cut(model::at(model::cylinder(kEnd - 2.0, 2.0, kPropDarkWood), {0, kHeight + 0.5, 0})));
+    m.add(model::at(model::cylinder(kEnd - 2.0, 0.6, kPropDarkWood), {0, kHeight - 1.2, 0}));
+    // The staves' joints, as shallow grooves round the barrel.
+    for (int k = 0; k < 12; ++k) {
+        const double a = k * 30.0 * 3.14159265358979323846 / 180.0;
+        const Vec3 low{std::sin(a) * (kEnd + 0.4), 0.0, std::cos(a) * (kEnd + 0.4)};
+        const Vec3 mid{std::sin(a) * (kBelly + 0.4), kHeight / 2, std::cos(a) * (kBelly + 0.4)};
+        const Vec3 high{low.x, kHeight, low.z};
+        m.add(model::cut(model::between(model::capsule(0.5, 0, kPropDarkWood), low, mid)));
+        m.add(model::cut(model::between(model::capsule(0.5, 0, kPropDarkWood), mid, high)));
+    }
+    for (const double y : {4.0, 15.0, 37.0, 48.0}) {
+        const double radius = kEnd + (kBelly - kEnd) * (1.0 - std::abs(y - kHeight / 2) / (kHeight / 2));
+        m.add(model::at(model::torus(radius + 0.2, 1.3, kPropIron), {0, y, 0}));
+    }
+    return m;
+}
+
+// A crate of pale boards nailed inside a frame of darker battens, braced across every side.
+Model crateModel() {
+    Model m;
+    constexpr double kHalf = 21.0;
+    m.add(model::at(model::box({kHalf, kHalf, kHalf}, kPropPine, 0.6), {0, kHalf, 0}));
+    // The boards' seams on each side.
+    for (const double s : {-7.0, 7.0}) {
+        m.add(model::cut(model::at(model::box({kHalf + 1, 0.5, 0.5}, kPropPine), {0, kHalf + s, kHalf})));
+        m.add(model::cut(model::at(model::box({0.5, 0.5, kHalf + 1}, kPropPine), {kHalf, kHalf + s, 0})));
+        m.add(
+            model::cut(model::at(model::box({0.5, kHalf + 1, 0.5}, kPropPine), {s, 2 * kHalf, 0}, 90, 0, 0)));
+    }
+    Model side;
+    const double f = kHalf + 1.0;
+    for (const double y : {3.0, 2 * kHalf - 3.0}) {
+        side.add(model::at(model::box({f, 3.0, 1.0}, kPropDarkWood, 0.3), {0, y, kHalf}));
+    }
+    for (const double x : {-(kHalf - 3.0), kHalf - 3.0}) {
+        side.add(model::at(model::box({3.0, kHalf, 1.0}, kPropDarkWood, 0.3), {x, kHalf, kHalf}));
+    }
+    side.add(model::at(model::box({2.4, 23.0, 0.9}, kPropDarkWood, 0.3), {0, kHalf, kHalf}, 0, 0, 45));
+    for (int k = 0; k < 4; ++k) {
+        m.add(side.placed(model::Transform::turned(0, 90.0 * k, 0)));
+    }
+    m.add(model::at(model::box({f, 1.0, 3.0}, kPropDarkWood, 0.3), {0, 2 * kHalf, kHalf - 3.0}));
+    m.add(model::at(model::box({f, 1.0, 3.0}, kPropDarkWood, 0.3), {0, 2 * kHalf, -(kHalf - 3.0)}));
+    m.add(model::at(model::box({2.4, 0.9, 23.0}, kPropDarkWood, 0.3), {0, 2 * kHalf, 0}, 0, 45, 0));
+    return m;
+}
+
+// A stone warrior on a stepped plinth: helmed, a round shield on the left arm, both hands on the pommel of
+// a sword standing point down before him.
+Model statueModel() {
+    Model m;
+    m.add(model::at(model::box({25, 6, 20}, kPropDarkStone, 0.8), {0, 6, 0}));
+    m.add(model::at(model::box({21, 9, 16}, kPropDarkStone, 0.6), {0, 21, 0}));
+    m.add(model::at(model::box({23, 2, 18}, kPropDarkStone, 0.6), {0, 31, 0}));
+    const Material& s = kPropStone;
+    // Feet, legs and the skirt of the mail.
+    for (const double x : {-6.0, 6.0}) {
+        m.add(model::at(model::box({3.6, 2.2, 6.0}, s, 1.0), {x, 35.2, 2}));
+        m.add(model::between(model::capsule(4.4, 0, s), {x, 38, 0}, {x * 0.9, 60, 0}));
+    }
+    m.add(model::at(model::cone(12.5, 10, 7, s), {0, 63, 0}));
+    // The body: a breastplate over a broad chest, a belt, shoulders.
+    m.add(model::at(model::box({10, 12, 6.5}, s, 2.5), {0, 81, 0}));
+    m.add(model::at(model::torus(10.5, 1.6, s), {0, 70, 0}));
+    for (const double x : {-12.5, 12.5}) {
+        m.add(model::at(model::sphere(5.6, s), {x, 92, 0}));
+    }
+    // The right arm down to the hands on the pommel; the left arm bent behind the shield.
+    m.add(model::between(model::capsule(3.4, 0, s), {12.5, 91, 0}, {11, 77, 4}));
+    m.add(model::between(model::capsule(3.0, 0, s), {11, 77, 4}, {3, 72, 13}));
+    m.add(model::between(model::capsule(3.4, 0, s), {-12.5, 91, 0}, {-14, 77, 3}));
+    // The sword: blade, cross guard, grip, pommel and the hands round the grip.
+    m.add(model::at(model::box({2.0, 15, 0.8}, kPropPaleStone, 0.3), {2, 51, 14}));
+    m.add(model::at(model::cone(2.0, 0.2, 2.5, kPropPaleStone), {2, 35.5, 14}, 180, 0, 0));
+    m.add(model::at(model::box({7.5, 1.4, 1.6}, s, 0.4), {2, 67, 14}));
+    m.add(model::at(model::cylinder(1.4, 3.2, s), {2, 71, 14}));
+    m.add(model::at(model::sphere(3.2, s), {2, 72, 14.5}));
+    m.add(model::at(model::sphere(2.4, s), {2, 76.5, 14}));
+    // The shield: a round, slightly domed board with a boss.
+    m.add(model::at(model::cylinder(12, 1.4, kPropDarkStone, 0.8), {-16, 73, 6}, 90, -25, 0));
+    m.add(model::at(model::sphere(3.4, s), {-17.6, 73, 8.8}));
+    // Neck, head and a pointed helm with a nose guard.
+    m.add(model::at(model::cylinder(3.6, 3, s), {0, 97, 0}));
+    m.add(model::at(model::sphere(6.6, s), {0, 105, 0.5}));
+    m.add(model::at(model::cone(7.6, 1.2, 5.5, s), {0, 112, 0}));
+    m.add(model::at(model::torus(7.2, 1.2, s), {0, 107, 0}));
+    m.add(model::at(model::box({0.9, 3.2, 1.2}, s, 0.3), {0, 103.5, 7}));
+    return m;
+}
+
+// A standing torch: an iron pole on three feet holding a basket of coals that burns with a tall flame.
+Model torchModel() {
+    Model m;
+    for (int k = 0; k < 3; ++k) {
+        const double a = (k * 120.0 + 30.0) * 3.14159265358979323846 / 180.0;
+        m.add(model::between(model::capsule(1.5, 0, kPropIron), {0, 16, 0},
+                             {13 * std::sin(a), 1.5, 13 * std::cos(a)}));
+    }
+    m.add(model::between(model::cylinder(2.0, 0, kPropIron), {0, 6, 0}, {0, 92, 0}));
+    m.add(model::at(model::torus(2.6, 1.2, kPropIron), {0, 18, 0}));
+    m.add(model::at(model::torus(2.6, 1.2, kPropIron), {0, 60, 0}));
+    m.add(model::at(model::cone(3.0, 9.0, 5.0, kPropIron), {0, 96, 0}));
+    m.add(model::at(model::torus(9.0, 1.2, kPropIron), {0, 101, 0}));
+    m.add(model::at(model::sphere(7.0, {0xFFE04A08u, Finish::Glow}), {0, 101, 0}));
+    m.add(model::at(model::cone(7.5, 0.4, 11.0, {0xFFF07818u, Finish::Glow}), {0, 112, 0}));
+    m.add(model::at(model::sphere(4.8, {0xFFFFD868u, Finish::Glow}), {0, 104.5, 2.5}));
+    return m;
+}
+
+// The stump of a fluted column, its top broken off at a slant, on a square base with rubble round it.
+Model columnModel() {
+    Model m;
+    m.add(model::at(model::box({20, 4, 20}, kPropDarkStone, 0.6), {0, 4, 0}));
+    m.add(model::at(model::torus(15.5, 3.0, kPropStone), {0, 10.5, 0}));
+    m.add(model::at(model::cylinder(14, 27, kPropStone), {0, 37, 0}));
+    for (int k = 0; k < 12; ++k) {
+        const double a = k * 30.0 * 3.14159265358979323846 / 180.0;
+        m.add(model::cut(
+            model::at(model::cylinder(1.9, 26, kPropStone), {14.6 * std::sin(a), 38, 14.6 * std::cos(a)})));
+    }
+    m.add(model::cut(model::at(model::box({30, 20, 30}, kPropStone), {0, 73, 0}, 10, 0, 24)));
+    m.add(model::cut(model::at(model::box({9, 9, 30}, kPropStone), {-9, 57, 0}, 0, 0, -40)));
+    m.add(model::at(model::box({4.5, 3.0, 3.5}, kPropStone, 1.2), {21, 3.5, 12}, 0, 30, 12));
+    m.add(model::at(model::box({3.5, 2.4, 3.0}, kPropDarkStone, 1.0), {-22, 3.0, 10}, 0, 60, -8));
+    m.add(model::at(model::box({6.0, 3.0, 4.5}, kPropStone, 1.4), {10, 11, 22}, 8, 20, 0));
+    return m;
+}
+
+// A heap of bones with a skull on top: long bones crossed on the floor, knobbed at both ends.
+Model bonesModel() {
+    Model m;
+    const auto bone = [&](Vec3 a, Vec3 b, double radius) {
+        m.add(model::between(model::capsule(radius, 0, kPropBone), a, b));
+        const Vec3 d{b.x - a.x, b.y - a.y, b.z - a.z};
+        const double l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const Vec3 side{-d.z / l * radius, 0, d.x / l * radius};
+        for (const Vec3& end : {a, b}) {
+            m.add(model::at(model::sphere(radius * 1.5, kPropBone), {end.x + side.x, end.y, end.z + side.z}));
+            m.add(model::at(model::sphere(radius * 1.5, kPropBone), {end.x - side.x, end.y, end.z - side.z}));
+        }
+    };
+    bone({-26, 2.2, -4}, {10, 2.2, 8}, 1.7);
+    bone({-14, 2.2, 12}, {22, 2.2, -6}, 1.7);
+    bone({4, 5.2, -8}, {28, 2.2, 6}, 1.5);
+    bone({-24, 5.0, 6}, {-6, 3.0, -10}, 1.4);
+    bone({-4, 4.8, 14}, {14, 4.5, 16}, 1.3);
+    // Ribs: thin curved bars, as short bent capsules.
+    for (int k = 0; k < 4; ++k) {
+        const double z = -8.0 + k * 4.0;
+        m.add(model::between(model::capsule(0.9, 0, kPropBone), {14, 2, z}, {20, 6, z + 1}));
+        m.add(model::between(model::capsule(0.9, 0, kPropBone), {20, 6, z + 1}, {26, 2, z + 2}));
+    }
+    // The skull: a cranium, cheekbones and a jaw, with dark sockets and a nose hole.
+    m.add(model::at(model::sphere(8.0, kPropBone), {-6, 10, 2}));
+    m.add(model::at(model::box({5.0, 3.6, 4.0}, kPropBone, 1.6), {-6, 4.8, 6.5}));
+    for (const double x : {-9.0, -3.0}) {
+        m.add(model::cut(model::at(model::sphere(2.3, kPropBone), {x, 9.0, 9.6})));
+    }
+    m.add(model::cut(model::at(model::box({0.9, 1.3, 2.0}, kPropBone), {-6, 5.8, 10.4})));
+    m.add(model::cut(model::at(model::box({3.8, 0.5, 2.0}, kPropBone), {-6, 3.6, 10.4})));
+    return m;
+}
+
 }  // namespace
 
 void registerDecorationGenerators(GeneratorRegistry& registry) {
@@ -460,6 +693,30 @@ void registerDecorationGenerators(GeneratorRegistry& registry) {
     });
     registry.add("portal", [](const ManifestLine&, const BuildOptions& options, const ArchiveContent&) {
         return encodeSprite(portal(options.textureSize), kImageTransparent, Storage::Rows);
+    });
+    // shape=barrel|crate|statue|torch|column|bones: a landmark prop standing on the floor, seen from a little
+    // above and turned a little, so two of its sides show.
+    registry.add("prop", [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {
+        const std::string shape = line.text("shape");
+        const int size = options.textureSize;
+        Picture picture;
+        if (shape == "barrel") {
+            picture = standing(barrelModel(), size, 0, 14);
+        } else if (shape == "crate") {
+            picture = standing(crateModel(), size, 35, 16);
+        } else if (shape == "statue") {
+            picture = standing(statueModel(), size, 18, 6);
+        } else if (shape == "torch") {
+            picture = standing(torchModel(), size, 0, 8);
+        } else if (shape == "column") {
+            picture = standing(columnModel(), size, 20, 14);
+        } else if (shape == "bones") {
+            picture = standing(bonesModel(), size, 15, 28);
+        } else {
+            throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": unknown prop '" +
+                               shape + "' (barrel, crate, statue, torch, column or bones)");
+        }
+        return encodeSprite(picture, kImageTransparent, Storage::Rows);
     });
     // colour=yellow|blue|green: the colour of the doors the key opens.
     registry.add("key", [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {

@@ -754,6 +754,764 @@ Texel woodStep(uint32_t seed, double u, double v) {
     return t;
 }
 
+// ---- Landmarks: walls and floors that tell one room from another ----
+//
+// A wall 1536 units tall shows its texture's rows 0 to S - 1 and then rows 0 to S / 2 - 1 again, so the upper
+// half of a landmark wall appears twice (above the eye and at the foot) and the lower half once, at eye
+// height. The pieces that must appear once (a banner, a torch, a console, a window) sit in the lower half.
+
+// Puts `over` on top of t where it covers it.
+void layer(Texel& t, const Texel& over, double cover) {
+    if (cover <= 0.0) {
+        return;
+    }
+    t.albedo = mix(t.albedo, over.albedo, cover);
+    t.height = t.height + (over.height - t.height) * cover;
+    t.shine = t.shine + (over.shine - t.shine) * cover;
+    t.glow = mix(t.glow, over.glow, cover);
+}
+
+// The signed distance across the wrap of the unit square, in -0.5..0.5.
+double wrapped(double d) {
+    return d - std::floor(d + 0.5);
+}
+
+// Light of a flame or a window falling on the surface round it: 1 at the source, fading with distance.
+double falloff(double du, double dv, double radius) {
+    const double d2 = (du * du + dv * dv) / (radius * radius);
+    return std::max(0.0, std::exp(-2.2 * d2) - 0.012);
+}
+
+// Iron: dark, a little rough, with a faint sheen.
+Texel ironTexel(double u, double v, uint32_t seed, double shade) {
+    Texel t;
+    t.albedo = hex(0x3C3E42) * (shade * (0.8 + 0.35 * fbm(u, v, 16, 16, 3, seed)));
+    t.shine = 0.35;
+    return t;
+}
+
+// The banner: a red cloth hanging from a rod, its foot cut into a swallowtail, with a gold border and a
+// gold emblem (a ring round a four-pointed star). Returns how much of it covers (u, v).
+double bannerCover(double u, double v) {
+    const double x = u - 0.5;
+    const double halfWidth = 0.19;
+    const double top = 0.525;
+    const double foot = 0.95 - 0.085 * (1.0 - std::min(1.0, std::abs(x) / halfWidth));
+    const double edge = std::min({halfWidth - std::abs(x), v - top, foot - v});
+    return smoothstep(-0.002, 0.002, edge);
+}
+
+Texel stoneBannerWall(uint32_t seed, double u, double v) {
+    // Dressed stone: large, regular, pale blocks with fine joints.
+    StoneStyle s;
+    s.courses = {5, 3, false, seed};
+    s.colours = {hex(0xA09580), hex(0x857A68), hex(0x4A4034)};
+    s.mortar = 0.006;
+    s.bevel = 0.012;
+    s.seed = seed;
+    Texel t = stoneBlocks(s, u, v);
+    // The banner's shadow falls down and to the right of it.
+    const double shadow = bannerCover(u - 0.018, v - 0.022);
+    t.albedo = t.albedo * (1.0 - 0.5 * shadow);
+    const double cover = bannerCover(u, v);
+    if (cover > 0.0) {
+        const double x = u - 0.5;
+        // Folds hang straight down; the cloth swells a little over each.
+        const double fold = std::sin(x * 2.0 * kPi * 4.5 + 0.8 * fbm(u, v, 4, 4, 2, seed + 1));
+        Texel cloth;
+        const double weave = value(u, v, 96, 96, seed + 2);
+        cloth.albedo = mix(hex(0x5C0A0A), hex(0xA81C18), 0.55 + 0.3 * fold) * (0.88 + 0.2 * weave);
+        cloth.height = 0.018 + 0.006 * fold;
+        cloth.shine = 0.05;
+        // A gold border inside the edges, along the sides and the swallowtail.
+        const double foot = 0.95 - 0.085 * (1.0 - std::min(1.0, std::abs(x) / 0.19));
+        const double inner = std::min({0.19 - std::abs(x), v - 0.525, (foot - v) * 0.8});
+        const double gold = smoothstep(0.022, 0.018, inner) * smoothstep(0.008, 0.012, inner);
+        // The emblem: a ring round a four-pointed star.
+        const double ex = x;
+        const double ey = v - 0.7;
+        const double r = std::hypot(ex, ey);
+        const double ring = smoothstep(0.012, 0.008, std::abs(r - 0.085));
+        const double star = std::abs(ex) * std::abs(ey) < 0.00022 && r < 0.07 ? 1.0 : 0.0;
+        const double dot = smoothstep(0.022, 0.018, r);
+        const double emblem = std::max({gold, ring, star, dot});
+        cloth.albedo = mix(cloth.albedo, hex(0xD8A830) * (0.8 + 0.35 * fold + 0.1 * weave), emblem);
+        cloth.height += 0.003 * emblem;
+        cloth.shine = 0.05 + 0.35 * emblem;
+        // Darker towards the foot, where the cloth hangs in its own shadow.
+        cloth.albedo = cloth.albedo * (1.0 - 0.25 * smoothstep(0.6, 0.95, v));
+        layer(t, cloth, cover);
+    }
+    // The rod across the top of the banner, with a knob at each end and two brackets into the wall.
+    const double rod = std::abs(v - 0.52);
+    if (rod < 0.012 && std::abs(u - 0.5) < 0.23) {
+        Texel iron = ironTexel(u, v, seed + 3, 0.8 + 0.5 * dome(rod, 0.012));
+        iron.height = 0.03 + 0.008 * dome(rod, 0.012);
+        layer(t, iron, 1.0);
+    }
+    for (const double knobX : {0.27, 0.73}) {
+        const double d = std::hypot(u - knobX, v - 0.52);
+        if (d < 0.02) {
+            Texel knob = ironTexel(u, v, seed + 4, 0.7 + 0.6 * dome(d, 0.02));
+            knob.height = 0.035 + 0.01 * dome(d, 0.02);
+            knob.shine = 0.6;
+            layer(t, knob, smoothstep(0.02, 0.016, d));
+        }
+    }
+    return t;
+}
+
+Texel stoneTorchWall(uint32_t seed, double u, double v) {
+    // Rough rubble stone, darker and browner than the cut blocks.
+    StoneStyle s;
+    s.colours = {hex(0x8A7C66), hex(0x5E5244), hex(0x3A3128)};
+    s.mortar = 0.011;
+    s.bevel = 0.03;
+    s.seed = seed;
+    Texel t = flagstones(s, u, v, 5);
+    const double fx = 0.5;
+    const double fy = 0.69;  // the flame's foot
+    // Soot rises from the flame in a widening plume.
+    const double above = fy - v;
+    if (above > 0.0) {
+        const double width = 0.03 + 0.25 * above;
+        const double plume = std::exp(-std::pow((u - fx) / width, 2.0)) * smoothstep(0.26, 0.05, above);
+        t.albedo = t.albedo * (1.0 - 0.55 * plume * (0.7 + 0.3 * fbm(u, v, 8, 8, 3, seed + 5)));
+    }
+    // The warm light of the torch on the stones round it.
+    // It reaches less far up than down, so none of it shows where a tall wall repeats the upper rows.
+    const double fromFlame = wrapped(v - (fy - 0.04));
+    const double warm = falloff(u - fx, fromFlame < 0.0 ? fromFlame * 1.7 : fromFlame, 0.24);
+    t.albedo = t.albedo * (Rgb{1.0, 1.0, 1.0} + Rgb{1.1, 0.62, 0.22} * (1.3 * warm));
+    t.glow = t.glow + hex(0x3A1404) * warm;
+    // The sconce: a plate on the wall, an arm and a ring holding the torch.
+    const double plateEdge = std::min(0.034 - std::abs(u - fx), 0.06 - std::abs(v - 0.86));
+    if (plateEdge > -0.003) {
+        Texel plate = ironTexel(u, v, seed + 6, 1.0);
+        plate.height = 0.02 + 0.006 * smoothstep(0.0, 0.008, plateEdge);
+        for (const double by : {0.82, 0.9}) {
+            const double bolt = dome(std::hypot(u - fx, v - by), 0.009);
+            plate.albedo = plate.albedo * (1.0 + 0.8 * bolt);
+            plate.height += 0.005 * bolt;
+        }
+        layer(t, plate, smoothstep(-0.003, 0.001, plateEdge));
+    }
+    // The torch: a wooden stick wrapped in pitch-black rag at its head, standing in the ring.
+    const double stickX = std::abs(u - fx);
+    if (stickX < 0.018 && v > fy - 0.005 && v < 0.85) {
+        Texel stick;
+        const double wrap = v < fy + 0.045 ? 1.0 : 0.0;
+        stick.albedo = mix(hex(0x6A4422) * (0.6 + 0.6 * dome(stickX, 0.016)), hex(0x201810), wrap);
+        stick.albedo = stick.albedo * (1.0 + 1.4 * falloff(u - fx, v - fy, 0.05));
+        stick.height = 0.04 + 0.01 * dome(stickX, 0.018);
+        layer(t, stick, 1.0);
+    }
+    for (const double ringY : {0.76, 0.83}) {
+        const double d = std::abs(v - ringY);
+        if (stickX < 0.027 && d < 0.008) {
+            Texel ring = ironTexel(u, v, seed + 7, 0.8 + 0.6 * dome(d, 0.008));
+            ring.height = 0.05;
+            ring.shine = 0.6;
+            ring.albedo = ring.albedo * (1.0 + 1.2 * warm);
+            layer(t, ring, 1.0);
+        }
+    }
+    // The arm from the plate to the lower ring.
+    if (stickX < 0.007 && v > 0.83 && v < 0.86) {
+        Texel arm = ironTexel(u, v, seed + 8, 1.1);
+        arm.height = 0.045;
+        layer(t, arm, 1.0);
+    }
+    // The flame: a tongue rising from the torch's head, white at its heart and red at its tips.
+    const double h = (fy - v) / 0.15;  // 0 at the foot, 1 at the tip
+    if (h > -0.15 && h < 1.0) {
+        const double flicker = fbm(u * 2.0, v, 6, 6, 3, seed + 9) - 0.5;
+        const double half = 0.045 * std::sqrt(std::max(0.0, 1.0 - h)) * std::min(1.0, (h + 0.15) * 3.0) *
+                            (1.0 + 0.6 * flicker);
+        const double dx = std::abs(u - fx + 0.012 * flicker * h);
+        if (dx < half) {
+            const double heat = std::clamp((1.0 - dx / half) * (1.15 - h), 0.0, 1.0);
+            Texel flame;
+            flame.albedo = Rgb{};
+            flame.glow = heat < 0.5 ? mix(hex(0xA02008), hex(0xF07010), heat * 2.0)
+                                    : mix(hex(0xF07010), hex(0xFFF0A0), (heat - 0.5) * 2.0);
+            flame.height = 0.06;
+            layer(t, flame, smoothstep(0.0, 0.35, 1.0 - dx / half));
+        }
+    }
+    return t;
+}
+
+// A pipe's cross-section: 1 on its axis, 0 at its sides; and its height above the wall.
+struct PipeHit {
+    double cover = 0.0;
+    double height = 0.0;
+    double shade = 0.0;  // the round of the pipe for its colour
+};
+
+PipeHit pipeAt(double across, double radius, double standOff) {
+    PipeHit p;
+    const double d = std::abs(across);
+    if (d >= radius) {
+        return p;
+    }
+    p.cover = smoothstep(radius, radius - 0.003, d);
+    p.shade = dome(d, radius);
+    p.height = standOff + radius * p.shade;
+    return p;
+}
+
+struct Pipe {
+    bool vertical;
+    double place;  // its axis: u for a vertical pipe, v for a horizontal one
+    double radius;
+    uint32_t colour;
+    int collars;  // flanged joints per texture
+};
+
+Texel metalPipesWall(uint32_t seed, double u, double v) {
+    PlateStyle s;
+    s.seed = seed;
+    s.rust = 0.6;
+    s.brightness = 0.62;
+    Texel t = steelPlates(s, u, v).texel;
+    const std::array<Pipe, 6> pipes{{
+        {false, 0.15, 0.045, 0x7E8893, 2},
+        {false, 0.29, 0.026, 0xA85A28, 3},
+        {false, 0.86, 0.05, 0xB08A1C, 2},
+        {true, 0.2, 0.04, 0x6E7780, 2},
+        {true, 0.72, 0.032, 0x8A2A1C, 2},
+        {true, 0.88, 0.02, 0xA85A28, 4},
+    }};
+    // Every pipe's shadow falls down and to the right on the wall.
+    double shadow = 0.0;
+    for (const Pipe& p : pipes) {
+        const double across = p.vertical ? wrapped(u - 0.02 - p.place) : wrapped(v - 0.025 - p.place);
+        shadow = std::max(shadow, pipeAt(across, p.radius * 1.1, 0.0).cover);
+    }
+    t.albedo = t.albedo * (1.0 - 0.55 * shadow);
+    int index = 0;
+    for (const Pipe& p : pipes) {
+        const double across = p.vertical ? wrapped(u - p.place) : wrapped(v - p.place);
+        const double along = p.vertical ? v : u;
+        // A flanged joint: a wider ring with bolts round it.
+        const double period = 1.0 / p.collars;
+        const double offset = unit(index, 1, seed) * period;
+        const double c = std::abs(wrapped((along - offset) / period)) * period;
+        const bool collar = c < 0.018;
+        const double radius = collar ? p.radius + 0.012 : p.radius;
+        const PipeHit hit = pipeAt(across, radius, collar ? 0.012 : 0.01);
+        if (hit.cover > 0.0 && hit.height >= t.height) {
+            Texel pipe;
+            const double grime = fbm(u, v, 8, 8, 3, seed + 20 + index);
+            Rgb colour = hex(p.colour) * (0.5 + 0.6 * hit.shade) * (0.82 + 0.3 * grime);
+            if (collar) {
+                colour = hex(0x5E6770) * (0.55 + 0.6 * hit.shade);
+                const double bolt = std::abs(across) / radius;
+                if (c < 0.008 && std::abs(bolt - 0.7) < 0.15) {
+                    colour = colour * 1.4;
+                }
+            }
+            // Rust creeps along the undersides.
+            const double rust = smoothstep(0.55, 0.75, grime + 0.3 * (across / radius));
+            pipe.albedo = mix(colour, rustColour(u, v, seed + 30) * (0.5 + 0.5 * hit.shade), 0.6 * rust);
+            pipe.height = hit.height;
+            pipe.shine = 0.6 * (1.0 - rust);
+            layer(t, pipe, hit.cover);
+        }
+        ++index;
+    }
+    // A pipe's bracket: a strap over the thick horizontal pipe, bolted to the wall either side.
+    for (const double bx : {0.42, 0.92}) {
+        const double dx = std::abs(wrapped(u - bx));
+        const double dy = std::abs(v - 0.86);
+        if (dx < 0.012 && dy < 0.065) {
+            Texel strap = ironTexel(u, v, seed + 40, 0.9);
+            strap.height = dy < 0.05 ? 0.012 + 0.05 * dome(dy, 0.05) + 0.004 : 0.014;
+            strap.albedo = strap.albedo * (0.7 + 0.6 * dome(dy, 0.06));
+            layer(t, strap, 1.0);
+        }
+    }
+    // A pressure gauge on the wall between the pipes: a white dial in a brass rim, its needle near red.
+    {
+        const double gx = u - 0.45;
+        const double gy = v - 0.6;
+        const double d = std::hypot(gx, gy);
+        if (d < 0.062) {
+            Texel gauge;
+            if (d > 0.05) {
+                gauge.albedo = hex(0xB08A1C) * (0.6 + 0.6 * dome(d - 0.056, 0.006));
+                gauge.height = 0.03;
+                gauge.shine = 0.7;
+            } else {
+                gauge.albedo = hex(0xE8E2D0) * (0.85 + 0.1 * (gy < 0 ? 1.0 : 0.0));
+                gauge.height = 0.024;
+                gauge.shine = 0.5;
+                const double angle = std::atan2(gx, -gy);  // 0 straight up, clockwise
+                const double tick = std::abs(wrapped(angle / (kPi / 6.0)));
+                if (d > 0.036 && d < 0.046 && tick < 0.12 && std::abs(angle) < 2.4) {
+                    gauge.albedo = hex(0x24221E);
+                }
+                if (d > 0.03 && d < 0.046 && angle > 1.2 && angle < 2.4) {
+                    gauge.albedo = hex(0xC02018);  // the red zone
+                }
+                const double needleAngle = 1.05;
+                const double nx = std::sin(needleAngle);
+                const double ny = -std::cos(needleAngle);
+                const double along = gx * nx + gy * ny;
+                const double off = std::abs(gx * ny - gy * nx);
+                if (along > -0.006 && along < 0.042 && off < 0.0035) {
+                    gauge.albedo = hex(0x181818);
+                }
+            }
+            layer(t, gauge, smoothstep(0.062, 0.058, d));
+        }
+    }
+    // The valve on the red pipe: a body wider than the pipe and a red hand wheel with four spokes.
+    {
+        const double vx = u - 0.72;
+        const double vy = v - 0.58;
+        const double bodyEdge = std::min(0.05 - std::abs(vx), 0.04 - std::abs(vy));
+        if (bodyEdge > -0.002) {
+            Texel body = ironTexel(u, v, seed + 50, 0.9 + 0.6 * dome(std::abs(vx), 0.05));
+            body.height = 0.05 + 0.01 * smoothstep(0.0, 0.01, bodyEdge);
+            layer(t, body, smoothstep(-0.002, 0.002, bodyEdge));
+        }
+        const double d = std::hypot(vx, vy);
+        const double rim = std::abs(d - 0.075);
+        const double spoke = std::min(std::abs(vx), std::abs(vy));
+        const bool onWheel = rim < 0.012 || (d < 0.075 && spoke < 0.007) || d < 0.018;
+        if (onWheel) {
+            Texel wheel;
+            const double round =
+                rim < 0.012 ? dome(rim, 0.012) : (d < 0.018 ? dome(d, 0.018) : dome(spoke, 0.007));
+            wheel.albedo =
+                hex(0xC02018) * (0.5 + 0.65 * round) * (0.85 + 0.25 * fbm(u, v, 16, 16, 2, seed + 51));
+            wheel.height = 0.08 + 0.012 * round;
+            wheel.shine = 0.6;
+            layer(t, wheel, 1.0);
+        }
+    }
+    return t;
+}
+
+Texel metalControlWall(uint32_t seed, double u, double v) {
+    PlateStyle s;
+    s.seed = seed;
+    s.rust = 0.4;
+    s.down = 4;
+    s.brightness = 0.85;
+    Texel t = steelPlates(s, u, v).texel;
+    // A band of yellow and black stripes above the board, which a tall wall repeats at its foot.
+    const double stripeEdge = std::min(v - 0.39, 0.49 - v);
+    if (stripeEdge > -0.002) {
+        double paint = 0.0;
+        Texel stripe = t;
+        stripe.albedo = hazardStripes(u, v, t.albedo, seed + 5, paint);
+        stripe.height = 0.01;
+        stripe.shine = 0.1;
+        layer(t, stripe, smoothstep(-0.002, 0.002, stripeEdge));
+    }
+    // The board: a recessed painted panel in a raised frame.
+    const double bx = std::abs(u - 0.5);
+    const double frameEdge = std::min(0.46 - bx, std::min(v - 0.52, 0.985 - v));
+    if (frameEdge > -0.002) {
+        Texel frame = ironTexel(u, v, seed + 6, 1.3);
+        frame.albedo = hex(0x4A5058) * (0.85 + 0.25 * fbm(u, v, 8, 8, 3, seed + 7));
+        frame.height = 0.03 - 0.012 * smoothstep(0.018, 0.024, frameEdge);
+        frame.shine = 0.4;
+        if (frameEdge > 0.022) {
+            frame.albedo = hex(0x2E4038) * (0.8 + 0.3 * fbm(u, v, 6, 6, 3, seed + 8));
+            frame.shine = 0.2;
+        }
+        layer(t, frame, smoothstep(-0.002, 0.002, frameEdge));
+    }
+    // Lamps in two rows: green, amber and red, most of them lit.
+    constexpr std::array<uint32_t, 3> kLamp{0x40FF60, 0xF0B020, 0xF03018};
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            const double lx = 0.125 + col * 0.15;
+            const double ly = 0.6 + row * 0.085;
+            const double d = std::hypot(u - lx, v - ly);
+            if (d > 0.032) {
+                continue;
+            }
+            const int pick = static_cast<int>(unit(row * 8 + col, 1, seed) * 3.0);
+            const bool lit = unit(row * 8 + col, 2, seed) < 0.75;
+            const Rgb glass = hex(kLamp[static_cast<size_t>(pick)]);
+            Texel lamp;
+            if (d > 0.024) {
+                lamp.albedo = hex(0x9AA3AC) * (0.6 + 0.6 * dome(d - 0.028, 0.004));  // bezel
+                lamp.height = 0.02;
+                lamp.shine = 0.8;
+            } else {
+                const double lens = dome(d, 0.024);
+                lamp.albedo = glass * (lit ? 0.4 : 0.18) * (0.6 + 0.5 * lens);
+                lamp.glow = lit ? glass * (0.35 + 0.65 * lens) : Rgb{};
+                lamp.height = 0.014 + 0.008 * lens;
+                lamp.shine = 0.9;
+            }
+            layer(t, lamp, smoothstep(0.032, 0.029, d));
+        }
+    }
+    // A screen of green lines, and a row of switches under it.
+    const double screenEdge = std::min(0.2 - std::abs(u - 0.33), 0.065 - std::abs(v - 0.82));
+    if (screenEdge > -0.002) {
+        Texel screen;
+        const double line = smoothstep(0.4, 0.0, std::abs(fract(v * 64.0) - 0.5) - 0.1);
+        const double trace = std::abs(v - 0.82 - 0.035 * std::sin((u - 0.13) * 2.0 * kPi * 3.0));
+        screen.albedo = hex(0x0A1A0C);
+        screen.glow = hex(0x106020) * (0.25 + 0.25 * line) + hex(0x40FF60) * smoothstep(0.006, 0.002, trace);
+        screen.height = 0.008;
+        screen.shine = 0.9;
+        layer(t, screen, smoothstep(-0.002, 0.002, screenEdge));
+    }
+    for (int k = 0; k < 4; ++k) {
+        const double sx = 0.63 + k * 0.075;
+        const double dx = std::abs(u - sx);
+        const double plate = std::min(0.026 - dx, 0.05 - std::abs(v - 0.83));
+        if (plate > -0.002) {
+            Texel base;
+            base.albedo = hex(0xB8B4A8) * (0.85 + 0.15 * value(u, v, 32, 32, seed + 9));
+            base.height = 0.016;
+            layer(t, base, smoothstep(-0.002, 0.002, plate));
+        }
+        const bool up = unit(k, 3, seed) < 0.5;
+        const double leverTop = up ? 0.79 : 0.83;
+        if (dx < 0.008 && v > leverTop && v < leverTop + 0.04) {
+            Texel lever;
+            lever.albedo = hex(0xD8D0C0) * (0.6 + 0.6 * dome(dx, 0.008));
+            lever.height = 0.03;
+            lever.shine = 0.8;
+            layer(t, lever, 1.0);
+        }
+        const double knob = std::hypot(u - sx, v - (up ? 0.79 : 0.87));
+        if (knob < 0.012) {
+            Texel k2;
+            k2.albedo = hex(0x24221E) * (0.7 + 1.2 * dome(knob, 0.012));
+            k2.height = 0.04;
+            k2.shine = 0.8;
+            layer(t, k2, 1.0);
+        }
+    }
+    return t;
+}
+
+// Things on a shelf: books standing in a row, now and then a clay jar or a gap.
+Texel shelfItems(uint32_t seed, int shelf, double u, double v, double floorV, double space, bool& hit) {
+    hit = false;
+    Texel t;
+    double x = 0.06 + 0.02 * unit(shelf, 1, seed);
+    int item = 0;
+    while (x < 0.93) {
+        const double kind = unit(shelf * 64 + item, 2, seed);
+        const bool jar = kind < 0.14;
+        const bool gap = kind > 0.93;
+        const double width = jar ? 0.07 : (gap ? 0.04 : 0.018 + 0.022 * unit(shelf * 64 + item, 3, seed));
+        if (x + width > 0.94) {
+            break;
+        }
+        const double lx = (u - x) / width;
+        if (!gap && lx >= 0.0 && lx < 1.0) {
+            const double tall = space * (jar ? 0.55 : 0.62 + 0.3 * unit(shelf * 64 + item, 4, seed));
+            const double up = floorV - v;  // height above the shelf
+            if (jar) {
+                // A round-bellied clay jar with a narrow neck and a lid.
+                const double cx = (lx - 0.5) * width;
+                const double belly = tall * 0.42;
+                const double bd = std::hypot(cx / (width * 0.48), (up - belly) / (tall * 0.42));
+                const bool neck = std::abs(cx) < width * 0.22 && up > belly && up < tall * 0.95;
+                const bool lid = std::abs(cx) < width * 0.3 && up >= tall * 0.88 && up < tall;
+                if (bd < 1.0 || neck || lid) {
+                    hit = true;
+                    const double round = bd < 1.0 ? dome(bd, 1.0) : 0.6;
+                    const Rgb clay = unit(shelf * 64 + item, 5, seed) < 0.5 ? hex(0xA8602C) : hex(0x6A7A5A);
+                    t.albedo = (lid ? hex(0x5E3A1C) : clay) * (0.5 + 0.6 * round - 0.3 * (cx / width));
+                    t.height = 0.03 + 0.02 * round;
+                    t.shine = 0.35;
+                }
+            } else if (up > 0.0 && up < tall) {
+                hit = true;
+                // A book's spine: cloth or leather in one of the hall's colours, bands near its ends.
+                constexpr std::array<uint32_t, 6> kSpine{0x8A1010, 0x2A3A8A, 0x3A4A20,
+                                                         0x5E3A1C, 0xA8723F, 0x4A2A40};
+                const Rgb colour = hex(kSpine[static_cast<size_t>(unit(shelf * 64 + item, 6, seed) * 6.0)]);
+                const double round = dome(std::abs(lx - 0.5) * 2.0, 1.0);
+                const double band =
+                    (std::abs(up - tall * 0.15) < 0.006 || std::abs(up - tall * 0.85) < 0.006) ? 1.0 : 0.0;
+                t.albedo = mix(colour, hex(0xC8A040), 0.8 * band) * (0.55 + 0.55 * round) *
+                           (0.85 + 0.25 * value(u, v, 64, 64, seed + 7));
+                t.height = 0.025 + 0.01 * round;
+                t.shine = 0.1 + 0.3 * band;
+            }
+        }
+        x += width + 0.002;
+        ++item;
+    }
+    return t;
+}
+
+Texel woodShelvesWall(uint32_t seed, double u, double v) {
+    // The back of the case: dark boards.
+    Boards back = woodBoards(6, true, 0, 0.45, seed);
+    back.nails = false;
+    Texel t = board(back, u, v);
+    constexpr int kShelves = 4;
+    const double pitch = 1.0 / kShelves;
+    const int shelf = static_cast<int>(std::floor(v * kShelves));
+    const double inShelf = v * kShelves - shelf;  // 0 at the board above, 1 at the board below
+    const double boardTop = 0.84;                 // where the shelf board's front edge starts
+    // Deep in the case the light is low, most under the shelf above.
+    t.albedo = t.albedo * (0.5 + 0.35 * smoothstep(0.0, 0.5, inShelf));
+    const double floorV = (shelf + boardTop) * pitch;
+    bool hit = false;
+    const Texel item = shelfItems(seed, shelf, u, v, floorV, boardTop * pitch - 0.02, hit);
+    if (hit) {
+        Texel lit = item;
+        lit.albedo = lit.albedo * (0.65 + 0.35 * smoothstep(0.0, 0.4, inShelf));
+        layer(t, lit, 1.0);
+    }
+    // The shelf board's front edge, lighter, with its shadow on the back below it.
+    if (inShelf >= boardTop) {
+        Boards shelfBoard = woodBoards(1, false, 0, 1.0, seed + 10 + static_cast<uint32_t>(shelf));
+        shelfBoard.nails = false;
+        Texel edge = board(shelfBoard, u, (inShelf - boardTop) / (1.0 - boardTop) * 0.999);
+        edge.height = 0.06;
+        edge.albedo = edge.albedo * (1.05 - 0.3 * (inShelf - boardTop) / (1.0 - boardTop));
+        layer(t, edge, 1.0);
+    }
+    // The uprights at the texture's sides: one post between two neighbouring cases.
+    const double post = std::abs(wrapped(u));
+    if (post < 0.045) {
+        Boards postBoard = woodBoards(1, true, 0, 0.9, seed + 20);
+        postBoard.nails = false;
+        Texel upright = board(postBoard, wrapped(u) / 0.09 + 0.5, v);
+        upright.height = 0.07;
+        upright.albedo = upright.albedo * (0.75 + 0.35 * dome(post, 0.045));
+        layer(t, upright, smoothstep(0.045, 0.041, post));
+    }
+    return t;
+}
+
+double windowFrameEdge(double u, double v) {
+    return std::min(0.17 - std::abs(u - 0.5), 0.17 - std::abs(v - 0.73));
+}
+
+Texel woodWindowWall(uint32_t seed, double u, double v) {
+    // Round logs lying one on another, the gaps between them stuffed with pale clay.
+    constexpr int kLogs = 6;
+    const double y = v * kLogs;
+    const int log = static_cast<int>(std::floor(y));
+    const double ly = y - log;
+    const double round = dome(std::abs(ly - 0.5) * 2.0, 1.04);
+    Texel t;
+    const double grain = fbm(u, v, 3, kLogs * 8, 4, seed + static_cast<uint32_t>(log));
+    const double streak = value(u, v, 6, kLogs * 40, seed + 2);
+    const Rgb wood = mix(hex(0x5E3A1C), hex(0xA8723F), 0.35 + 0.45 * grain) * (0.85 + 0.2 * streak) *
+                     (0.9 + 0.2 * unit(log, 1, seed));
+    const double gap = smoothstep(0.12, 0.2, round);
+    const Rgb chink = hex(0x9A8466) * (0.7 + 0.4 * fbm(u, v, 16, 16, 3, seed + 3));
+    t.albedo = mix(chink, wood * (0.55 + 0.5 * round), gap);
+    t.height = 0.035 * round + 0.004 * grain;
+    t.shine = 0.05;
+    // Cracks along the logs.
+    const double crack = smoothstep(0.006, 0.0, std::abs(fbm(u, v, 2, kLogs * 2, 2, seed + 4) - 0.5));
+    t.albedo = t.albedo * (1.0 - 0.5 * crack * gap);
+    // The window's light on the logs round it.
+    const double warm = falloff(u - 0.5, wrapped(v - 0.73), 0.33);
+    t.albedo = t.albedo * (Rgb{1.0, 1.0, 1.0} + Rgb{1.0, 0.8, 0.45} * (0.9 * warm));
+    t.glow = t.glow + hex(0x281808) * warm;
+    // The shadow of the frame and the sill.
+    const double shadow = smoothstep(-0.004, 0.002, windowFrameEdge(u - 0.012, v - 0.016));
+    t.albedo = t.albedo * (1.0 - 0.45 * shadow);
+    const double frame = windowFrameEdge(u, v);
+    if (frame > -0.002) {
+        Boards frameBoard = woodBoards(1, std::abs(u - 0.5) > std::abs(v - 0.73), 0, 0.7, seed + 5);
+        frameBoard.nails = false;
+        Texel f = board(frameBoard, u * 4.0, v * 4.0);
+        f.height = 0.05 - 0.02 * smoothstep(0.024, 0.03, frame);
+        layer(t, f, smoothstep(-0.002, 0.002, frame));
+        // The panes, four of them between a cross of glazing bars, lit from behind.
+        const double bar = std::min(std::abs(u - 0.5), std::abs(v - 0.73));
+        if (frame > 0.03 && bar > 0.008) {
+            Texel pane;
+            const double centre = falloff(u - 0.5, v - 0.73, 0.2);
+            const double mottle = fbm(u, v, 16, 16, 3, seed + 6);
+            pane.albedo = hex(0x3A2010);
+            pane.glow = mix(hex(0xC07020), hex(0xFFE8A8), 0.35 + 0.6 * centre) * (0.8 + 0.3 * mottle);
+            pane.height = 0.01;
+            pane.shine = 0.9;
+            layer(t, pane, smoothstep(0.008, 0.011, bar) * smoothstep(0.03, 0.034, frame));
+        }
+    }
+    // The sill under the window, catching the light.
+    const double sillEdge = std::min(0.2 - std::abs(u - 0.5), 0.018 - std::abs(v - 0.915));
+    if (sillEdge > -0.002) {
+        Boards sillBoard = woodBoards(1, false, 0, 0.95, seed + 7);
+        sillBoard.nails = false;
+        Texel sill = board(sillBoard, u, (v - 0.897) / 0.036 * 0.999);
+        sill.height = 0.07;
+        sill.albedo = sill.albedo * (1.0 + 0.5 * smoothstep(0.93, 0.9, v));
+        layer(t, sill, smoothstep(-0.002, 0.002, sillEdge));
+    }
+    return t;
+}
+
+// A floor of small square stones set in a pattern: a dark border, a red band, a red diamond round an ochre
+// field with a rosette in the middle, and green quarter circles in the corners that meet the neighbouring
+// tiles' into whole circles.
+Texel stoneMosaicFloor(uint32_t seed, double u, double v) {
+    constexpr int kTesserae = 20;
+    const double gx = u * kTesserae;
+    const double gy = v * kTesserae;
+    const int ix = wrapIndex(static_cast<int>(std::floor(gx)), kTesserae);
+    const int iy = wrapIndex(static_cast<int>(std::floor(gy)), kTesserae);
+    const double fx = fract(gx);
+    const double fy = fract(gy);
+    const double px = (ix + 0.5) / kTesserae - 0.5;
+    const double py = (iy + 0.5) / kTesserae - 0.5;
+    const double square = std::max(std::abs(px), std::abs(py));
+    const double diamond = std::abs(px) + std::abs(py);
+    const double corner = std::hypot(0.5 - std::abs(px), 0.5 - std::abs(py));
+    Rgb colour = hex(0xC4BAA2);  // the cream field
+    if (square > 0.45) {
+        colour = hex(0x4A4034);
+    } else if (square > 0.41) {
+        colour = hex(0x9A2C18);
+    } else if (corner < 0.27) {
+        colour = corner < 0.2 ? hex(0x8A6A40) : hex(0x3A4A20);
+    } else if (diamond < 0.075) {
+        colour = hex(0x8A1010);
+    } else if (diamond < 0.13) {
+        colour = hex(0xC8B890);
+    } else if (diamond < 0.3) {
+        colour = hex(0x8A6A40);
+    } else if (diamond < 0.36) {
+        colour = hex(0x8A1010);
+    }
+    const int id = iy * kTesserae + ix;
+    colour = colour * (0.84 + 0.24 * unit(id, 1, seed)) * (0.88 + 0.2 * fbm(u, v, 24, 24, 2, seed + 1));
+    // The joints between the stones; each stone is a little domed and a little tilted.
+    const double edge = std::min(std::min(fx, 1.0 - fx), std::min(fy, 1.0 - fy));
+    const double stone = smoothstep(0.06, 0.14, edge);
+    Texel t;
+    const Rgb grout = hex(0x3A332A) * (0.8 + 0.3 * value(u, v, 64, 64, seed + 2));
+    t.albedo = mix(grout, colour, stone);
+    t.height = stone * (0.003 + 0.002 * smoothstep(0.1, 0.3, edge)) +
+               0.0015 * ((fx - 0.5) * (unit(id, 2, seed) - 0.5) + (fy - 0.5) * (unit(id, 3, seed) - 0.5));
+    t.shine = 0.15 * stone;
+    // Wear and dirt: the middle of a hall is walked pale, dirt gathers in patches.
+    const double dirt = smoothstep(0.5, 0.8, fbm(u, v, 4, 4, 4, seed + 3));
+    t.albedo = t.albedo * (1.0 - 0.2 * dirt);
+    return t;
+}
+
+// Steel grating over a dark pit, framed on every edge of the tile by a yellow and black striped border.
+Texel metalGratingFloor(uint32_t seed, double u, double v) {
+    const double edge = std::min(std::min(u, 1.0 - u), std::min(v, 1.0 - v));
+    Texel t;
+    if (edge < 0.075) {
+        // The border plate: worn stripes on steel, a seam where two tiles meet.
+        double paint = 0.0;
+        const Rgb steel = hex(0x5F6770) * (0.8 + 0.3 * fbm(u, v, 8, 8, 4, seed));
+        t.albedo = hazardStripes(u, v, steel, seed + 1, paint);
+        t.height = 0.008;
+        t.shine = 0.2 + 0.3 * (1.0 - paint);
+        const double seam = smoothstep(0.003, 0.007, edge);
+        t.albedo = mix(hex(0x15171A), t.albedo, seam);
+        t.height *= seam;
+        // The border's inner lip, bolted, where the grating rests.
+        const double lip = std::abs(edge - 0.066);
+        if (lip < 0.012) {
+            t.albedo = hex(0x4A5058) * (0.7 + 0.5 * dome(lip, 0.012));
+            t.height = 0.012;
+            t.shine = 0.4;
+        }
+        return t;
+    }
+    // The pit below the bars: dark, with a faint glimpse of pipes far down.
+    const double deep = 0.25 + 0.3 * smoothstep(0.3, 0.7, fbm(u, v, 3, 3, 3, seed + 2));
+    const double pipe =
+        smoothstep(0.05, 0.0, std::abs(fract(v * 3.0 + 0.2 * fbm(u, v, 2, 2, 2, seed + 3)) - 0.5));
+    t.albedo = hex(0x24221E) * (deep + 0.35 * pipe);
+    t.height = -0.01;
+    // Flat bars on edge running one way, round rods the other way.
+    constexpr double kCells = 10.0;
+    const double bx = std::abs(fract(u * kCells) - 0.5) / kCells;
+    const double by = std::abs(fract(v * kCells) - 0.5) / kCells;
+    const double barHalf = 0.3 / kCells;
+    const double rust = smoothstep(0.66, 0.85, fbm(u, v, 3, 3, 4, seed + 4));
+    const Rgb metal = mix(hex(0x7E8893), rustColour(u, v, seed + 5), 0.6 * rust);
+    if (bx > barHalf || by > barHalf) {
+        const bool flat = bx > barHalf;  // on a bar running along v
+        const double across = flat ? 0.5 / kCells - bx : 0.5 / kCells - by;
+        const double round = dome(across, 0.5 / kCells - barHalf);
+        t.albedo = metal * (flat ? 0.95 : 0.7 + 0.45 * round) * (0.8 + 0.3 * value(u, v, 64, 64, seed + 6));
+        t.height = flat ? 0.01 : 0.006 + 0.004 * round;
+        t.shine = 0.5 * (1.0 - rust);
+    }
+    return t;
+}
+
+// Planks with a woven rug laid on them: a red field, a border of dark and gold bands, a blue and gold
+// diamond in the middle and a fringe of pale threads at both ends.
+Texel woodRugFloor(uint32_t seed, double u, double v) {
+    Texel t = woodFloor(seed, u, v);
+    const double x = u - 0.5;
+    const double y = v - 0.5;
+    const double halfX = 0.34;
+    const double halfY = 0.4;
+    const double edge = std::min(halfX - std::abs(x), halfY - std::abs(y));
+    // The rug's soft shadow on the planks.
+    t.albedo = t.albedo *
+               (1.0 - 0.35 * smoothstep(-0.03, 0.0,
+                                        std::min(halfX - std::abs(x - 0.01), halfY - std::abs(y - 0.012))));
+    // The fringe at the two short ends.
+    const double beyond = std::abs(y) - halfY;
+    if (std::abs(x) < halfX - 0.01 && beyond > -0.002 && beyond < 0.035) {
+        const double thread = std::abs(fract(u * 96.0) - 0.5);
+        const double length = 0.02 + 0.015 * unit(static_cast<int>(std::floor(u * 96.0)), 1, seed);
+        if (thread < 0.3 && beyond < length) {
+            Texel fringe;
+            fringe.albedo = hex(0xE0D0A0) * (0.7 + 0.3 * (1.0 - beyond / length));
+            fringe.height = 0.004;
+            layer(t, fringe, 1.0);
+        }
+    }
+    if (edge > -0.002) {
+        // The weave: warp and weft threads alternating over and under.
+        const int wx = static_cast<int>(std::floor(u * 128.0));
+        const int wy = static_cast<int>(std::floor(v * 128.0));
+        const double weave = ((wx + wy) & 1) != 0 ? 1.0 : 0.82;
+        Rgb colour = hex(0x8A1010) * 1.05;
+        if (edge < 0.025) {
+            colour = hex(0x2A1410);
+        } else if (edge < 0.05) {
+            // A gold band with a zigzag of dark through it.
+            const double along = std::abs(x) > halfX - 0.05 && std::abs(y) < halfY - 0.05 ? v : u;
+            const double zig = std::abs(fract(along * 24.0) - 0.5) * 2.0;
+            colour = std::abs((edge - 0.025) / 0.025 - zig) < 0.3 ? hex(0x2A1410) : hex(0xD0A030);
+        } else if (edge < 0.062) {
+            colour = hex(0x2F62E0) * 0.55;
+        }
+        const double diamond = std::abs(x) / 0.22 + std::abs(y) / 0.28;
+        if (diamond < 1.0) {
+            colour =
+                diamond > 0.86 ? hex(0xD0A030) : (diamond > 0.55 ? hex(0x2F62E0) * 0.6 : hex(0xD0A030) * 0.9);
+            if (diamond < 0.25) {
+                colour = hex(0x8A1010) * 0.8;
+            }
+        }
+        Texel rug;
+        const double wear = smoothstep(0.55, 0.8, fbm(u, v, 6, 6, 4, seed + 8));
+        rug.albedo = colour * weave * (0.85 + 0.2 * value(u, v, 64, 64, seed + 9)) * (1.0 - 0.3 * wear);
+        rug.height = 0.008 + 0.001 * weave;
+        rug.shine = 0.0;
+        layer(t, rug, smoothstep(-0.002, 0.002, edge));
+    }
+    return t;
+}
+
 // ---- Doors, the wall panel and the grating (u across, v down, both in picture widths) ----
 
 Rgb keyColour(const std::string& key) {
@@ -1114,8 +1872,10 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
         lineError(line,
                   "a " + surface + " is made as a " + (flic ? "flic" : "sprite") + ", not as " + line.kind);
     }
-    if (variant != 1 && variant != 2) {
-        lineError(line, "variant must be 1 or 2");
+    // Walls have two plain variants and two landmarks, floors a plain one and a landmark.
+    const int variants = surface == "wall" ? 4 : 2;
+    if (variant < 1 || variant > variants) {
+        lineError(line, "variant must be 1 to " + std::to_string(variants) + " for a " + surface);
     }
     const bool themed =
         surface == "wall" || surface == "floor" || surface == "ceiling" || surface == "step" || secret;
@@ -1152,12 +1912,30 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
     }
     if (themed) {
         const std::array<std::array<std::function<Texel(double, double)>, 3>, 4> table{{
-            {{[&](double u, double v) { return stoneWall(variant, theme.neutral, seed, u, v); },
-              [&](double u, double v) { return metalWall(variant, seed, u, v); },
-              [&](double u, double v) { return woodWall(variant, seed, u, v); }}},
-            {{[&](double u, double v) { return stoneFloor(theme.neutral, seed, u, v); },
-              [&](double u, double v) { return metalFloor(seed, u, v); },
-              [&](double u, double v) { return woodFloor(seed, u, v); }}},
+            {{[&](double u, double v) {
+                  return variant == 3   ? stoneBannerWall(seed, u, v)
+                         : variant == 4 ? stoneTorchWall(seed, u, v)
+                                        : stoneWall(variant, theme.neutral, seed, u, v);
+              },
+              [&](double u, double v) {
+                  return variant == 3   ? metalPipesWall(seed, u, v)
+                         : variant == 4 ? metalControlWall(seed, u, v)
+                                        : metalWall(variant, seed, u, v);
+              },
+              [&](double u, double v) {
+                  return variant == 3   ? woodShelvesWall(seed, u, v)
+                         : variant == 4 ? woodWindowWall(seed, u, v)
+                                        : woodWall(variant, seed, u, v);
+              }}},
+            {{[&](double u, double v) {
+                  return variant == 2 ? stoneMosaicFloor(seed, u, v) : stoneFloor(theme.neutral, seed, u, v);
+              },
+              [&](double u, double v) {
+                  return variant == 2 ? metalGratingFloor(seed, u, v) : metalFloor(seed, u, v);
+              },
+              [&](double u, double v) {
+                  return variant == 2 ? woodRugFloor(seed, u, v) : woodFloor(seed, u, v);
+              }}},
             {{[&](double u, double v) { return stoneCeiling(theme.neutral, seed, u, v); },
               [&](double u, double v) { return metalCeiling(seed, u, v); },
               [&](double u, double v) { return woodCeiling(seed, u, v); }}},
