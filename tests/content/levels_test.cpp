@@ -157,19 +157,26 @@ class ShippedLevels : public ::testing::Test, protected test::LevelPieces {
     }
 };
 
-TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheHall) {
+TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheEntranceHall) {
     buildBoth("level1", [](const World& world) {
-        EXPECT_EQ(world.levelWidth, 24);
-        EXPECT_EQ(world.levelLength, 20);
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
+        // Faces keep world coordinates in 16 bits: a level reaches at most 32 cells of 1024 each way.
+        EXPECT_LE(world.levelWidth * world.cellSide, 32768);
+        EXPECT_LE(world.levelLength * world.cellSide, 32768);
         ASSERT_NE(world.startObject, nullptr);
         EXPECT_EQ(world.viewer, world.startObject);
+        // Column 12 of map line 28, looking east at the lit way out.
+        EXPECT_EQ(world.startPlacement.x, 12 * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, (31 - 28) * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.heading, 270);
         EXPECT_EQ(world.startPlacement.y, -600);
         // Walls, steps and floors all made faces somewhere.
         size_t faces = 0;
         for (const auto& list : world.faceLists) {
             faces += list.size();
         }
-        EXPECT_GT(faces, 400u);
+        EXPECT_GT(faces, 1000u);
     });
 }
 
