@@ -180,6 +180,36 @@ TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheEntranceHall) {
     });
 }
 
+// The first monster a new player meets, the guardroom's skirmisher, must not kill a player who only stands in
+// front of it within fifteen seconds of play (273 level ticks of 55 ms).
+TEST_F(ShippedLevels, LevelOnesFirstMonsterLetsAPlayerStandingStillLiveFifteenSeconds) {
+    buildBoth("level1", [this](World& world) {
+        ASSERT_NE(services.player, nullptr);
+        PlayerObject& player = *services.player;
+        auto* skirmisher = dynamic_cast<MonsterObject*>(world.object('r'));
+        ASSERT_NE(skirmisher, nullptr);
+        // Two cells south of it, facing it, as a teleport would set the player down.
+        world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
+            kSpaceCode;
+        player.placement.x = skirmisher->placement.x;
+        player.placement.z = skirmisher->placement.z - 2 * world.cellSide;
+        player.placement.heading = 0;
+        world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
+            player.ownCode;
+        for (int tick = 0; tick < 273; ++tick) {
+            // A monster at rest thinks only when drawn; the player looks at it.
+            if (skirmisher->inactive != 0) {
+                skirmisher->currentImage();
+            }
+            uint32_t word = 0;
+            player.act(word, nullptr);
+            scheduler.runTimedActions();
+        }
+        EXPECT_LT(player.attributes[Attribute::Health], 100) << "the skirmisher fought";
+        EXPECT_GT(player.attributes[Attribute::Health], 0);
+    });
+}
+
 TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
     buildBoth("level2", [](const World& world) {
         EXPECT_EQ(world.levelWidth, 24);
