@@ -157,19 +157,56 @@ class ShippedLevels : public ::testing::Test, protected test::LevelPieces {
     }
 };
 
-TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheHall) {
+TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheEntranceHall) {
     buildBoth("level1", [](const World& world) {
-        EXPECT_EQ(world.levelWidth, 24);
-        EXPECT_EQ(world.levelLength, 20);
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
+        // Faces keep world coordinates in 16 bits: a level reaches at most 32 cells of 1024 each way.
+        EXPECT_LE(world.levelWidth * world.cellSide, 32768);
+        EXPECT_LE(world.levelLength * world.cellSide, 32768);
         ASSERT_NE(world.startObject, nullptr);
         EXPECT_EQ(world.viewer, world.startObject);
+        // Column 12 of map line 28, looking east at the lit way out.
+        EXPECT_EQ(world.startPlacement.x, 12 * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, (31 - 28) * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.heading, 270);
         EXPECT_EQ(world.startPlacement.y, -600);
         // Walls, steps and floors all made faces somewhere.
         size_t faces = 0;
         for (const auto& list : world.faceLists) {
             faces += list.size();
         }
-        EXPECT_GT(faces, 400u);
+        EXPECT_GT(faces, 1000u);
+    });
+}
+
+// The first monster a new player meets, the guardroom's skirmisher, must not kill a player who only stands in
+// front of it within fifteen seconds of play (273 level ticks of 55 ms).
+TEST_F(ShippedLevels, LevelOnesFirstMonsterLetsAPlayerStandingStillLiveFifteenSeconds) {
+    buildBoth("level1", [this](World& world) {
+        ASSERT_NE(services.player, nullptr);
+        PlayerObject& player = *services.player;
+        auto* skirmisher = dynamic_cast<MonsterObject*>(world.object('r'));
+        ASSERT_NE(skirmisher, nullptr);
+        // Two cells south of it, facing it, as a teleport would set the player down.
+        world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
+            kSpaceCode;
+        player.placement.x = skirmisher->placement.x;
+        player.placement.z = skirmisher->placement.z - 2 * world.cellSide;
+        player.placement.heading = 0;
+        world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
+            player.ownCode;
+        for (int tick = 0; tick < 273; ++tick) {
+            // A monster at rest thinks only when drawn; the player looks at it.
+            if (skirmisher->inactive != 0) {
+                skirmisher->currentImage();
+            }
+            uint32_t word = 0;
+            player.act(word, nullptr);
+            scheduler.runTimedActions();
+        }
+        EXPECT_LT(player.attributes[Attribute::Health], 100) << "the skirmisher fought";
+        EXPECT_GT(player.attributes[Attribute::Health], 0);
     });
 }
 

@@ -1516,7 +1516,7 @@ TEST_F(PlayerTest, CarryOverKeepsWeaponsAndStartsAtFullHealth) {
 
 class ShippedLevelWalk : public ::testing::Test, protected test::LevelPieces {};
 
-TEST_F(ShippedLevelWalk, WalkingNorthFromTheStartClimbsTheDais) {
+TEST_F(ShippedLevelWalk, WalkingEastAcrossTheGreatHallClimbsTheDais) {
     const std::string data = std::string(CH_BUILT_DATA_DIR) + "/";
     ResourceArchive archive(blocks, log, data + "ch.dat");
     ShadingTables shading(blocks, log);
@@ -1525,10 +1525,19 @@ TEST_F(ShippedLevelWalk, WalkingNorthFromTheStartClimbsTheDais) {
     World world(services, data + "level1.lv");
     ASSERT_NE(services.player, nullptr);
     PlayerObject& player = *services.player;
+    // Set down in the great hall west of the dais (column 11 of map line 12), facing east, as a teleport
+    // would: out of the start cell of the actor layer and into the new one.
+    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
+        kSpaceCode;
+    player.placement.x = 11 * world.cellSide + world.cellSide / 2;
+    player.placement.z = (world.levelLength - 1 - 12) * world.cellSide + world.cellSide / 2;
+    player.placement.heading = 270;
+    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
+        player.ownCode;
     const Placement start = player.placement;
-    ASSERT_EQ(start.heading, 0);
+    ASSERT_EQ(-start.y - player.height, 0) << "on the hall's floor";
 
-    // The hall's dais: a step of 256, its top at 512, then down again, before the far wall.
+    // The dais: a step of 256, its top at 512, then down again, before the hall's east wall.
     int32_t highest = 0;
     for (int i = 0; i < 60; ++i) {
         uint32_t word = Command::Forward;
@@ -1536,8 +1545,8 @@ TEST_F(ShippedLevelWalk, WalkingNorthFromTheStartClimbsTheDais) {
         scheduler.runTimedActions();
         highest = std::max(highest, -player.placement.y - player.height);
     }
-    EXPECT_GT(player.placement.z, start.z + 5 * 1024);
-    EXPECT_EQ(player.placement.x, start.x) << "straight ahead";
+    EXPECT_GT(player.placement.x, start.x + 5 * 1024);
+    EXPECT_EQ(player.placement.z, start.z) << "straight ahead";
     EXPECT_EQ(highest, 512) << "stood on the top of the dais";
     EXPECT_EQ(-player.placement.y - player.height, 0) << "and came down the far side";
 }

@@ -296,20 +296,20 @@ TEST_F(LevelTest, ADeathIsHeard) {
     EXPECT_EQ(h.sound->count(Event::Play, "STEP"), 0);
 }
 
-// Level 1's west passage: walking up to its door opens it with its sliding sound, the player walks through
-// into the passage, and the door shuts behind after its three seconds.
+// Level 1's first door, from the guardroom into the great hall: walking up to it opens it with its sliding
+// sound, the player walks through into the hall, and the door shuts behind after its three seconds.
 TEST_F(LevelTest, WalkingThroughTheFirstDoorOfLevelOne) {
     using Event = HeadlessSoundOutput::Event;
     playUntilAnnounced();
     World& world = *game.world;
-    const int32_t doorCell = world.cellIndex(7, world.levelLength - 1 - 8);
+    const int32_t doorCell = world.cellIndex(21, world.levelLength - 1 - 18);
     auto& door = dynamic_cast<DoorObject&>(*world.objectAt(Layer::Thing, doorCell));
-    // Two cells north of the door, facing it (south).
+    // Two cells east of the door, facing it (west).
     world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
         ' ';
-    player().placement.x = 7 * world.cellSide + world.cellSide / 2;
-    player().placement.z = (world.levelLength - 1 - 6) * world.cellSide + world.cellSide / 2;
-    player().placement.heading = 180;
+    player().placement.x = 23 * world.cellSide + world.cellSide / 2;
+    player().placement.z = (world.levelLength - 1 - 18) * world.cellSide + world.cellSide / 2;
+    player().placement.heading = 90;
     h.keyDown(Key::Up);
     ASSERT_TRUE(h.stepUntil([&] { return door.doorState == DoorState::Open; }, 40));
     EXPECT_EQ(message(), "Door opened");
@@ -318,10 +318,10 @@ TEST_F(LevelTest, WalkingThroughTheFirstDoorOfLevelOne) {
     ASSERT_TRUE(h.stepUntil(
         [&] {
             return world.cellIndexAt(player().placement.x, player().placement.z) ==
-                   world.cellIndex(7, world.levelLength - 1 - 10);
+                   world.cellIndex(19, world.levelLength - 1 - 18);
         },
         40))
-        << "through the doorway into the passage";
+        << "through the doorway into the great hall";
     h.keyUp(Key::Up);
     EXPECT_EQ(door.doorState, DoorState::Open);
     ASSERT_TRUE(h.stepUntil([&] { return door.doorState == DoorState::Closed; }, 150));
@@ -329,8 +329,8 @@ TEST_F(LevelTest, WalkingThroughTheFirstDoorOfLevelOne) {
     EXPECT_TRUE(door.hasFlag(ObjectFlag::BlocksSight));
 }
 
-// Level 1's gun lies on the dais ahead of the start: walking onto it raises it, Ctrl fires a bullet that
-// flies to the hall's north wall and bursts there with its sound, and the round is spent.
+// Level 1's gun lies on the great hall's dais: walking onto it raises it, Ctrl fires a bullet that flies east
+// across the hall to its east wall and bursts there with its sound, and the round is spent.
 TEST_F(LevelTest, TheGunOnTheDaisFiresABulletThatBurstsOnTheWall) {
     using Event = HeadlessSoundOutput::Event;
     playUntilAnnounced();
@@ -356,8 +356,8 @@ TEST_F(LevelTest, TheGunOnTheDaisFiresABulletThatBurstsOnTheWall) {
     ASSERT_NE(shot, nullptr);
     ASSERT_TRUE(h.stepUntil([&] { return shot->exploded == 1; }, 20));
     EXPECT_EQ(h.sound->count(Event::Play, "SHOT_IMPACT"), 1);
-    const int32_t row = game.world->levelLength - 1 - shot->placement.z / game.world->cellSide;
-    EXPECT_EQ(row, 1) << "it bursts in front of the north wall";
+    ASSERT_EQ(player().placement.heading, 270) << "looking east, as the player starts";
+    EXPECT_EQ(shot->placement.x / game.world->cellSide, 20) << "it bursts in front of the east wall";
     ASSERT_TRUE(h.stepUntil([&] { return shot->hasFlag(ObjectFlag::Dead); }, 20));
 }
 
@@ -372,14 +372,14 @@ TEST_F(LevelTest, AShotBreaksTheClosetDoorInTheYard) {
         },
         20));
     World& world = *game.world;
-    const int32_t doorCell = world.cellIndex(3, world.levelLength - 1 - 17);
+    const int32_t doorCell = world.cellIndex(4, world.levelLength - 1 - 22);
     auto& door = dynamic_cast<DoorObject&>(*world.objectAt(Layer::Thing, doorCell));
     EXPECT_EQ(door.doorMode, DoorMode::Breakable);
-    // Just north of the door, in the yard's corner, facing it.
+    // Just north of the door, in the yard, facing it.
     world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
         ' ';
-    player().placement.x = 3 * world.cellSide + world.cellSide / 2;
-    player().placement.z = (world.levelLength - 1 - 16) * world.cellSide + world.cellSide / 2;
+    player().placement.x = 4 * world.cellSide + world.cellSide / 2;
+    player().placement.z = (world.levelLength - 1 - 21) * world.cellSide + world.cellSide / 2;
     player().placement.heading = 180;
     world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
         player().ownCode;
@@ -393,18 +393,18 @@ TEST_F(LevelTest, AShotBreaksTheClosetDoorInTheYard) {
     EXPECT_TRUE(door.hasFlag(ObjectFlag::Passable));
 }
 
-// A fight through level 1: armed with the gun, the player shoots every monster, the turret on the ledge
-// and the two skirmishers the yellow key's corner calls out among them; every one that counts is counted.
+// A fight through level 1: armed with the gun, the player shoots every monster, the armoury's turret and
+// the two skirmishers the yellow key calls out among them; every one that counts is counted.
 TEST_F(LevelTest, ThePlayerKillsEveryMonsterOfLevelOneAndTheCountsMatch) {
     using Event = HeadlessSoundOutput::Event;
     playUntilAnnounced();
     World& world = *game.world;
-    EXPECT_EQ(s.monsterCount, 6) << "brute, skirmisher, caster, guard, and the two hidden skirmishers";
+    EXPECT_EQ(s.monsterCount, 7) << "brute, two skirmishers, caster, guard, and the two hidden skirmishers";
     movePlayerOnto(world, player(), 'g');
     ASSERT_TRUE(h.stepUntil([&] { return player().currentWeaponSlot == 2; }, 20));
-    movePlayerOnto(world, player(), 'k');  // the corner's trigger calls the hidden two
+    movePlayerOnto(world, player(), 'k');  // the key's trigger calls the hidden two
     h.steps(2);
-    for (const char code : {'t', 'w'}) {
+    for (const char code : {'t', 'u'}) {
         const auto& hidden = dynamic_cast<const MonsterObject&>(*world.object(static_cast<uint8_t>(code)));
         EXPECT_EQ(hidden.spawnCount, 1) << code;
     }
@@ -414,7 +414,7 @@ TEST_F(LevelTest, ThePlayerKillsEveryMonsterOfLevelOneAndTheCountsMatch) {
         return world.actorLayer[static_cast<size_t>(index)] == ' ' &&
                world.objectAt(Layer::Thing, index)->hasFlag(ObjectFlag::Passable);
     };
-    for (const char code : {'b', 'r', 't', 'w', 'c', 'a', 'q'}) {
+    for (const char code : {'b', 'r', 's', 't', 'u', 'c', 'a', 'q'}) {
         SCOPED_TRACE(code);
         auto& monster = dynamic_cast<MonsterObject&>(*world.object(static_cast<uint8_t>(code)));
         const int32_t killsBefore = s.kills;

@@ -52,21 +52,22 @@ struct Viewpoint {
     int16_t burstPasses = -1;  // passes of the timed actions after the fired shot burst (-1: not waited for)
 };
 
-// The hall with the dais steps and the pillars; the low passage (from just inside, past its door); the test
-// level's grating; looking up with the horizon shifted; a brazier standing down the hall; walls, steps and a
-// lower ceiling meeting floors and ceilings at a slant; looking down at the floor right beside the camera,
-// whose cells reach into the view from beside and behind it; level 1's low passage behind its door half open;
-// level 2's grating door on the duct, closed.
+// Level 1's great hall from its south end, the dais ahead; the corridor north to the guardroom, from its
+// foot; the test level's grating; looking up with the horizon shifted; a brazier standing down the hall; the
+// crypt's floor, its low ceiling and the steps up to the yellow door's doorway meeting at a slant; the dais's
+// steps seen looking up; looking down at the floor right beside the camera, whose cells reach into the view
+// from beside and behind it; the door from the guardroom into the great hall half open; level 2's grating
+// door on the duct, closed.
 constexpr Viewpoint kViewpoints[] = {
-    {"hall", "level1", 11776, 12800, 0, 0},
-    {"passage", "level1", 7680, 10752, 180, 0},
+    {"hall", "level1", 15872, 12800, 0, 0},
+    {"passage", "level1", 26112, 4608, 0, 0},
     {"grating", "test", 3584, 9728, 270, 0},
-    {"lookup", "level1", 11776, 12800, 0, 60},
-    {"brazier", "level1", 11776, 12800, 300, 0},
-    {"slant", "level1", 6912, 3584, 135, 0},
-    {"steps", "level1", 3584, 3584, 90, 60},
+    {"lookup", "level1", 15872, 12800, 0, 60},
+    {"brazier", "level1", 15872, 12800, 300, 0},
+    {"slant", "level1", 11776, 26112, 150, 0},
+    {"steps", "level1", 15872, 16896, 0, 60},
     {"down", "level1", 12030, 13300, 133, -66},
-    {"door", "level1", 7680, 13824, 180, 0, 6},
+    {"door", "level1", 23552, 13824, 90, 0, 6},
     {"gratingdoor", "level2", 4608, 8704, 0, 0},
     // Each weapon in the player's hands in the hall: the pole axe and the axe at rest, the gun and the
     // machine gun at their muzzle flash with the bullet leaving, the staff's bolt in flight.
@@ -75,15 +76,15 @@ constexpr Viewpoint kViewpoints[] = {
     {"axe", "level1", 11776, 12800, 0, 0, 0, 3},
     {"machinegun", "level1", 11776, 12800, 0, 0, 0, 4, 1},
     {"staff", "level1", 11776, 12800, 0, 0, 0, 5, 14},
-    // Level 1's brute in the yard, seen from three cells south: facing the viewer, turned to its right,
+    // Level 1's brute in the banner hall, seen from three cells west: facing the viewer, turned to its left,
     // and falling in its death.
-    {"brutefront", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 180},
-    {"bruteside", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 270},
-    {"brutedying", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 180, 5},
+    {"brutefront", "level1", 23552, 28160, 270, 0, 0, 0, -1, 'b', 90},
+    {"bruteside", "level1", 23552, 28160, 270, 0, 0, 0, -1, 'b', 180},
+    {"brutedying", "level1", 23552, 28160, 270, 0, 0, 0, -1, 'b', 90, 5},
     // The rotten door in the yard's south wall shot to pieces: the closet behind it shows through.
-    {"brokendoor", "level1", 3584, 3840, 180, 0, 0, 0, -1, 0, 0, -1, true},
-    // The staff's bolt burst on the hall's north wall, its middle where it struck.
-    {"burst", "level1", 11776, 17408, 0, 0, 0, 5, 0, 0, 0, -1, false, 2},
+    {"brokendoor", "level1", 4608, 11008, 180, 0, 0, 0, -1, 0, 0, -1, true},
+    // The staff's bolt burst on the great hall's north wall, its middle where it struck.
+    {"burst", "level1", 19968, 17408, 0, 0, 0, 5, 0, 0, 0, -1, false, 2},
 };
 
 // Breaks every breakable door of the world as a shot does.
