@@ -153,7 +153,8 @@ TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
         ASSERT_NE(trigger, nullptr);
         ASSERT_FALSE(trigger->spawnList.empty());
         for (const char code : trigger->spawnList) {
-            const auto* monster = dynamic_cast<const MonsterObject*>(world.object(static_cast<uint8_t>(code)));
+            const auto* monster =
+                dynamic_cast<const MonsterObject*>(world.object(static_cast<uint8_t>(code)));
             ASSERT_NE(monster, nullptr) << code;
             EXPECT_EQ(monster->hidden, 1) << code;
         }
