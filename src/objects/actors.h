@@ -140,6 +140,8 @@ class PlayerObject : public ActorObject {
     int32_t perTickStatus();
     // Lying dead and waiting for the use bit to go on.
     bool waitingForUse() const { return dyingState == DyingState::Dying; }
+    // No health left: from the hit that killed him until he starts again.
+    bool isDead() const { return attributes[Attribute::Health] == 0; }
     // The one-shot hurt flag, cleared by reading it.
     uint8_t takeHurtFlag();
     void teleportToCode(uint8_t c);
@@ -147,11 +149,13 @@ class PlayerObject : public ActorObject {
     void exportCarryOver(CarryOver& record) const;
     void importCarryOver(const CarryOver& record);
 
-    // Weapons in hand: select a slot, take a weapon walked over, fall back when a slot runs dry.
+    // Weapons in hand: select a slot (not while dead), take a weapon walked over, fall back when a slot
+    // runs dry.
     void select(int16_t slot);
     void addWeapon(WeaponObject& weapon);
     void runDry();
-    // Fired by the weapon in hand at its fire frame: the projectile, then one round less.
+    // Fired by the weapon in hand at its fire frame: the projectile, then one round less; a dead player's
+    // weapon fires nothing.
     int16_t fire(uint8_t projectileCode, int16_t targetKind) override;
 
     // The sounds named in the tail, and their sound objects from the sound cache (none without one).
@@ -345,6 +349,8 @@ class MonsterObject : public ActorObject {
     // The behaviour's measures, all against the viewer.
     int32_t distance() const;
     int16_t bearing() const;
+    // A dead player is no target: he is neither in range nor seen, so nothing wakes for him or attacks him.
+    bool targetDown() const;
     // Within the sight range, or alerted; the test clears alerted.
     bool inRange();
     // Facing the viewer within 22 degrees; then the heading snaps to it.

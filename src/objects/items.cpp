@@ -151,7 +151,10 @@ void DoorObject::act(uint32_t& word, GameObject* actor) {
             doorState = DoorState::Broken;
             imageCopy.scrollSteps = kBrokenScroll;
             imageCopy.scrollStep = kBrokenScroll;
-            flags |= ObjectFlag::Passable;
+            // The leaf is gone: the doorway is open like an open door's, to walk, to see and to shoot
+            // through, and its emptied picture shows what lies behind instead of a black slab.
+            flags = static_cast<uint16_t>((flags | ObjectFlag::Passable | ObjectFlag::SeeThrough) &
+                                          ~ObjectFlag::BlocksSight);
         }
     }
     if (breakable) {

@@ -117,8 +117,9 @@ class DoorObject : public GameObject {
     std::string tailFault() const override;
     // The private picture, scrolled to the step counter unless the door is breakable.
     Image* currentImage() override;
-    // A shot (hit bit) stops here unless the door is open, and breaks a breakable door; the use bit opens
-    // the door when the acting object holds one of its keys (a trigger holds them all).
+    // A shot (hit bit) stops here unless the door is open, and breaks a breakable door, which then stays
+    // open for good; the use bit opens the door when the acting object holds one of its keys (a trigger
+    // holds them all).
     void act(uint32_t& word, GameObject* actor) override;
 
     // The door's three timed actions.

@@ -427,8 +427,13 @@ int16_t MonsterObject::bearing() const {
         static_cast<int16_t>(360 - services.angles.angleOfVector(v.z - placement.z, v.x - placement.x)));
 }
 
+bool MonsterObject::targetDown() const {
+    const auto* player = dynamic_cast<const PlayerObject*>(viewer());
+    return player != nullptr && player->isDead();
+}
+
 bool MonsterObject::inRange() {
-    const bool result = distance() < sightRange || alerted != 0;
+    const bool result = (distance() < sightRange || alerted != 0) && !targetDown();
     alerted = 0;
     return result;
 }
@@ -449,7 +454,7 @@ bool MonsterObject::facing() {
 bool MonsterObject::seesTarget() const {
     World* world = services.world;
     const GameObject* v = viewer();
-    return world != nullptr && v != nullptr &&
+    return world != nullptr && v != nullptr && !targetDown() &&
            world->lineScan(*this, placement.heading, [v](const GameObject& o) { return &o == v; }) != nullptr;
 }
 

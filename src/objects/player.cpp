@@ -608,7 +608,7 @@ void PlayerObject::triggersAndTeleports(GameObject* q) {
 void PlayerObject::select(int16_t slot) {
     WeaponObject* weapon = weaponIn(slot);
     WeaponObject* current = weaponIn(currentWeaponSlot);
-    if (weapon == nullptr || weapon == current || ammo[static_cast<size_t>(slot)] == 0 ||
+    if (isDead() || weapon == nullptr || weapon == current || ammo[static_cast<size_t>(slot)] == 0 ||
         slot == nextWeaponSlot) {
         return;
     }
@@ -660,6 +660,10 @@ void PlayerObject::runDry() {
 }
 
 int16_t PlayerObject::fire(uint8_t projectileCode, int16_t targetKind) {
+    // A swing begun before the fatal hit ends without a shot.
+    if (isDead()) {
+        return 0;
+    }
     const int16_t damage = ActorObject::fire(projectileCode, targetKind);
     // The round is spent whether or not a shot could be launched.
     give(narrow(Give::Ammunition + currentWeaponSlot), -1);

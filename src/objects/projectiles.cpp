@@ -169,6 +169,8 @@ void ProjectileObject::launch(const Placement& record, GameObject* by) {
         const FlicFrameView frame = NextFrame(*flic, frameIndex, directionTowardsViewer());
         if (frame.image != nullptr) {
             currentImageField = frame.image;
+            frameOffsetX = frame.offsetX;
+            frameOffsetY = frame.offsetY;
         }
     }
     addAction(&ProjectileObject::fly, kFlightMs);

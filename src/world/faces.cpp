@@ -374,7 +374,7 @@ void FloorFace::draw(PolygonSink& sink) {
 // ---- SpriteFace ----
 
 SpriteFace::SpriteFace(const Camera& camera, const Point3& p, int32_t height, int32_t width, uint16_t flags,
-                       Image* spriteImage, uint16_t spriteCell)
+                       Image* spriteImage, uint16_t spriteCell, int32_t lateralShift)
     : image(spriteImage) {
     cell = spriteCell;
     centreX = p.x;
@@ -389,8 +389,9 @@ SpriteFace::SpriteFace(const Camera& camera, const Point3& p, int32_t height, in
         return;
     }
     const int32_t k = camera.focal / d;
-    const int32_t left = camera.cx + scaled(int64_t{foot.lateral} - width / 2, k);
-    const int32_t right = camera.cx + scaled(int64_t{foot.lateral} + width / 2, k);
+    const int64_t lateral = int64_t{foot.lateral} + lateralShift;
+    const int32_t left = camera.cx + scaled(lateral - width / 2, k);
+    const int32_t right = camera.cx + scaled(lateral + width / 2, k);
     const int32_t top = camera.cy + scaled(int64_t{p.y} - camera.vy - height, k);
     const int32_t bottom = camera.cy + scaled(int64_t{p.y} - camera.vy, k);
     const int32_t shown = d - kSpriteDepthBias;

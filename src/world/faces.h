@@ -211,9 +211,10 @@ class FloorFace final : public Face {
 // An object standing in a cell, for one frame: projected while it is made.
 class SpriteFace final : public Face {
   public:
-    // p is the object's foot point (bottom centre).
+    // p is the object's foot point (bottom centre); lateralShift moves the picture sideways on the screen
+    // by that many world units at its depth.
     SpriteFace(const Camera& camera, const Point3& p, int32_t height, int32_t width, uint16_t flags,
-               Image* image, uint16_t cell);
+               Image* image, uint16_t cell, int32_t lateralShift = 0);
 
     ColumnSpan screenExtent() const override;
     void draw(PolygonSink& sink) override;

@@ -392,13 +392,13 @@ void View::insertFace(Face* face) {
     }
 }
 
-void View::addSprite(const Camera& camera, GameObject& object, int32_t x, int32_t y, int32_t z,
-                     int32_t cell) {
+void View::addSprite(const Camera& camera, GameObject& object, int32_t x, int32_t y, int32_t z, int32_t cell,
+                     int32_t lateralShift) {
     const int32_t height = object.visualHeight();
     Image* image = object.currentImage();
     const int32_t width = int32_t{image->width} * object.scale;
     auto sprite = std::make_unique<SpriteFace>(camera, Point3{x, y, z}, height, width, object.flags, image,
-                                               static_cast<uint16_t>(cell));
+                                               static_cast<uint16_t>(cell), lateralShift);
     if (!sprite->visible()) {
         return;
     }
@@ -459,7 +459,9 @@ void View::spritePass() {
         }
     }
 
-    // Projectiles in flight are drawn wherever they are.
+    // Projectiles in flight are drawn wherever they are. A shot's point is the middle of its picture, in
+    // flight and where it bursts (it stands on no floor); the current frame's drawing offsets, in picture
+    // pixels, move the picture from there.
     int32_t remaining = world.liveDynamicCount;
     for (int code = 0; code < World::kCodes - 1 && remaining > 0; ++code) {
         GameObject* object = world.object(static_cast<uint8_t>(code));
@@ -468,7 +470,10 @@ void View::spritePass() {
         }
         --remaining;
         const Placement& p = object->placement;
-        addSprite(camera_, *object, p.x, p.y, p.z, world.cellIndexAt(p.x, p.z));
+        const int32_t scale = object->scale;
+        const int32_t foot = p.y + object->visualHeight() / 2 + int32_t{object->frameOffsetY} * scale;
+        addSprite(camera_, *object, p.x, foot, p.z, world.cellIndexAt(p.x, p.z),
+                  int32_t{object->frameOffsetX} * scale);
     }
 }
 

@@ -112,7 +112,8 @@ class View {
 
     void collectFaces();
     void insertFace(Face* face);
-    void addSprite(const Camera& camera, GameObject& object, int32_t x, int32_t y, int32_t z, int32_t cell);
+    void addSprite(const Camera& camera, GameObject& object, int32_t x, int32_t y, int32_t z, int32_t cell,
+                   int32_t lateralShift = 0);
     void spritePass();
     void coverColumns();
     void coverSubtree(uint16_t slot);

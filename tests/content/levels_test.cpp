@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,20 +19,48 @@ namespace {
 
 constexpr int16_t kLevelExit = 1000;
 
+// The campaign's levels the build shipped: level1, level2, ... without gaps.
+std::vector<std::string> campaignLevels() {
+    std::vector<std::string> levels;
+    while (std::filesystem::exists(std::string(CH_BUILT_DATA_DIR) + "/level" +
+                                   std::to_string(levels.size() + 1) + ".lv")) {
+        levels.push_back("level" + std::to_string(levels.size() + 1));
+    }
+    return levels;
+}
+
 // Every level file the build ships: the played levels and the test run's.
-const char* const kShippedLevels[] = {"level1", "level2", "test"};
+std::vector<std::string> shippedLevels() {
+    std::vector<std::string> levels = campaignLevels();
+    levels.push_back("test");
+    return levels;
+}
 
 constexpr int16_t kKeysAttribute = 10;
+
+// The cells that hold an object's code in the thing or the floor layer.
+std::vector<int32_t> cellsOf(const World& world, uint8_t code) {
+    std::vector<int32_t> cells;
+    for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+        if (world.thingLayer[static_cast<size_t>(index)] == code ||
+            world.floorLayer[static_cast<size_t>(index)] == code) {
+            cells.push_back(index);
+        }
+    }
+    return cells;
+}
 
 // The cells the player can walk to from the start: neighbours whose thing lets the player through and
 // whose floor lies below the eyes, as the game's own climbing rule has it (no low ceiling in the shipped
 // levels makes the player crouch). A door lets the player through when it needs no key, when one of its
-// keys has been picked up on the way, when a trigger on the way opens it, or when a shot breaks it. Keys
-// whose bits are in withheld are left lying, as if they were not there.
+// keys has been picked up on the way, when a trigger on the way opens it, or when a shot breaks it; a
+// teleport on the way takes the player to its target's cell. Keys whose bits are in withheld are left
+// lying, as if they were not there.
 std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
     const auto cells = static_cast<size_t>(world.levelWidth * world.levelLength);
     int16_t keys = 0;
     std::vector<const GameObject*> openedByTriggers;
+    std::vector<int32_t> starts{world.cellIndexAt(world.startPlacement.x, world.startPlacement.z)};
     for (;;) {
         std::vector<bool> reached(cells, false);
         const auto letsThrough = [&](const GameObject* thing) {
@@ -45,8 +74,10 @@ std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
                                            openedByTriggers.end());
         };
         const int32_t eyes = world.startObject->height;
-        std::vector<int32_t> open{world.cellIndexAt(world.startPlacement.x, world.startPlacement.z)};
-        reached[static_cast<size_t>(open.front())] = true;
+        std::vector<int32_t> open = starts;
+        for (const int32_t start : starts) {
+            reached[static_cast<size_t>(start)] = true;
+        }
         while (!open.empty()) {
             const int32_t index = open.back();
             open.pop_back();
@@ -73,6 +104,7 @@ std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
         // What the cells reached give: keys lying there, doors their triggers open.
         const int16_t keysBefore = keys;
         const size_t openedBefore = openedByTriggers.size();
+        const size_t startsBefore = starts.size();
         for (size_t index = 0; index < cells; ++index) {
             if (!reached[index]) {
                 continue;
@@ -82,8 +114,15 @@ std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
                 item != nullptr && item->attribute == kKeysAttribute) {
                 keys = static_cast<int16_t>(keys | (item->amount & ~withheld));
             }
-            if (const auto* trigger = dynamic_cast<const TriggerObject*>(world.objectAt(Layer::Floor, i));
-                trigger != nullptr && trigger->value >= 1) {
+            const auto* trigger = dynamic_cast<const TriggerObject*>(world.objectAt(Layer::Floor, i));
+            if (trigger != nullptr && trigger->value < 0) {
+                for (const int32_t target : cellsOf(world, trigger->targetCode)) {
+                    if (std::find(starts.begin(), starts.end(), target) == starts.end()) {
+                        starts.push_back(target);
+                    }
+                }
+            }
+            if (trigger != nullptr && trigger->value >= 1) {
                 const GameObject* target = world.object(trigger->targetCode);
                 if (target != nullptr && std::find(openedByTriggers.begin(), openedByTriggers.end(),
                                                    target) == openedByTriggers.end()) {
@@ -91,7 +130,7 @@ std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
                 }
             }
         }
-        if (keys == keysBefore && openedByTriggers.size() == openedBefore) {
+        if (keys == keysBefore && openedByTriggers.size() == openedBefore && starts.size() == startsBefore) {
             return reached;
         }
     }
@@ -169,7 +208,8 @@ TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
 // Every level the game plays has one way on, and the player can walk to it and to everything else lying
 // about to be picked up.
 TEST_F(ShippedLevels, EveryPlayedLevelHasOneExitAndEveryItemCanBeReached) {
-    for (const std::string level : {"level1", "level2"}) {
+    ASSERT_FALSE(campaignLevels().empty());
+    for (const std::string& level : campaignLevels()) {
         buildBoth(level, [](const World& world) {
             ASSERT_NE(world.startObject, nullptr);
             const std::vector<bool> reached = reachableCells(world);
@@ -196,7 +236,7 @@ TEST_F(ShippedLevels, EveryPlayedLevelHasOneExitAndEveryItemCanBeReached) {
 // to it.
 TEST_F(ShippedLevels, NoKeyIsLockedBehindTheDoorItOpens) {
     int keys = 0;
-    for (const std::string level : {"level1", "level2"}) {
+    for (const std::string& level : campaignLevels()) {
         buildBoth(level, [&keys](const World& world) {
             for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
                 const auto* item = dynamic_cast<const ItemObject*>(world.objectAt(Layer::Thing, index));
@@ -209,14 +249,53 @@ TEST_F(ShippedLevels, NoKeyIsLockedBehindTheDoorItOpens) {
             }
         });
     }
-    EXPECT_EQ(keys, 2 * 4) << "one key in level 1 and three in level 2, in both data variants";
+    EXPECT_GT(keys, 0) << "the campaign has keys to find";
+}
+
+// Every monster the level's statistics count can be fought: it stands where the player can walk (or next to
+// such a cell), or, hidden at the start, a trigger the player can walk onto releases it.
+TEST_F(ShippedLevels, EveryCountedMonsterCanBeReachedOrIsReleased) {
+    for (const std::string& level : campaignLevels()) {
+        buildBoth(level, [](const World& world) {
+            const std::vector<bool> reached = reachableCells(world);
+            const auto reachable = [&](int32_t column, int32_t row) {
+                return column >= 0 && row >= 0 && column < world.levelWidth && row < world.levelLength &&
+                       reached[static_cast<size_t>(world.cellIndex(column, row))];
+            };
+            std::vector<bool> released(256, false);
+            for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+                const auto* trigger = dynamic_cast<const TriggerObject*>(world.objectAt(Layer::Floor, index));
+                if (trigger != nullptr && reached[static_cast<size_t>(index)]) {
+                    for (const char code : trigger->spawnList) {
+                        released[static_cast<uint8_t>(code)] = true;
+                    }
+                }
+            }
+            for (int code = 0; code < 256; ++code) {
+                const auto* monster =
+                    dynamic_cast<const MonsterObject*>(world.object(static_cast<uint8_t>(code)));
+                if (monster == nullptr || monster->stationary != 0) {
+                    continue;
+                }
+                const int32_t column = monster->placement.x / world.cellSide;
+                const int32_t row = monster->placement.z / world.cellSide;
+                const bool nearby = reachable(column, row) || reachable(column - 1, row) ||
+                                    reachable(column + 1, row) || reachable(column, row - 1) ||
+                                    reachable(column, row + 1);
+                EXPECT_TRUE(monster->hidden != 0 ? released[static_cast<size_t>(code)] : nearby)
+                    << "monster '" << static_cast<char>(code) << "' at column " << column << ", row "
+                    << world.levelLength - 1 - row << " of the map"
+                    << (monster->hidden != 0 ? " is never released" : " cannot be reached");
+            }
+        });
+    }
 }
 
 // A door or panel makes one plate across its cell only when walls stand on two opposite sides of it; in the
 // open it becomes two crossed plates.
 TEST_F(ShippedLevels, EveryDoorAndPanelStandsBetweenTwoWalls) {
     int doorsAndPanels = 0;
-    for (const std::string level : kShippedLevels) {
+    for (const std::string& level : shippedLevels()) {
         buildBoth(level, [&doorsAndPanels](const World& world) {
             const auto isWall = [&world](int32_t column, int32_t row) {
                 if (column < 0 || row < 0 || column >= world.levelWidth || row >= world.levelLength) {
@@ -248,7 +327,7 @@ TEST_F(ShippedLevels, EveryDoorAndPanelStandsBetweenTwoWalls) {
 // tick.
 TEST_F(ShippedLevels, EveryHurtingHazardTakesHealthEveryTick) {
     int pools = 0;
-    for (const std::string level : kShippedLevels) {
+    for (const std::string& level : shippedLevels()) {
         buildBoth(level, [this, &pools](World& world) {
             ASSERT_NE(services.player, nullptr);
             PlayerObject& player = *services.player;

@@ -252,6 +252,47 @@ TEST_F(MonsterTest, AnIdleMonsterThinksOnlyWhenDrawnAndWakesWhenItSeesTheViewer)
     EXPECT_GE(player().attributes[Attribute::Health], afterOne - 10);
 }
 
+// A dead player is no target: a brute striking him and a turret shooting at him stop attacking as soon as
+// he falls and do not start again while he lies there, an idle monster does not wake for him; once he is
+// up again the brute strikes again.
+TEST_F(MonsterTest, MonstersLeaveADeadPlayerAlone) {
+    for (const char code : {'b', 's'}) {
+        SCOPED_TRACE(code);
+        build({"XXXXXXX", "X     X", "X     X", std::string("X  ") + code + "  X", "X     X", "X  M  X",
+               "XXXXXXX"});
+        MonsterObject& m = monster(code);
+        m.placement.heading = 180;
+        m.currentImage();
+        MonsterState& attacking = code == 'b' ? static_cast<MonsterState&>(m.meleeState) : m.rangedState;
+        ASSERT_TRUE(tickUntil([&] { return m.currentState() == &attacking; }, 100));
+
+        player().give(Attribute::Health, -1000);
+        ASSERT_EQ(player().perTickStatus(), 0);
+        ASSERT_TRUE(tickUntil([&] { return m.currentState() == &m.chaseState; }, 10));
+        for (int i = 0; i < 150; ++i) {
+            const int16_t shotsLeft = m.shotsLeft;
+            tick();
+            player().perTickStatus();
+            ASSERT_EQ(m.currentState(), &m.chaseState) << "tick " << i;
+            ASSERT_GE(m.shotsLeft, shotsLeft) << "no shot fired, tick " << i;
+        }
+        if (code == 'b') {
+            EXPECT_EQ(flyingShots(), 0);
+            player().give(Attribute::Health, 100);
+            EXPECT_TRUE(tickUntil([&] { return m.currentState() == &m.meleeState; }, 100))
+                << "up again, he is a target again";
+        }
+    }
+
+    build({"XXXXXXX", "X  b  X", "X     X", "X  M  X", "XXXXXXX"});
+    MonsterObject& b = monster('b');
+    b.placement.heading = 180;
+    player().give(Attribute::Health, -1000);
+    b.currentImage();
+    EXPECT_EQ(b.currentState(), &b.idleState) << "a body two cells away wakes nothing";
+    EXPECT_EQ(b.inactive, 1);
+}
+
 TEST_F(MonsterTest, ARangedMonsterFiresItsVolleyAtTheFireFrameThenPauses) {
     build(
         {"XXXXXXX", "X  c  X", "X     X", "X     X", "X     X", "X     X", "X     X", "X  M  X", "XXXXXXX"});

@@ -28,6 +28,7 @@
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "world/camera.h"
+#include "world/faces.h"
 #include "world/view.h"
 #include "world/world.h"
 
@@ -898,7 +899,28 @@ TEST_F(PlayerTest, ShotsStopAtClosedDoorsAndBreakBreakableOnes) {
     EXPECT_TRUE(breakable.hasFlag(ObjectFlag::Passable));
     EXPECT_EQ(breakable.currentImage()->scrollStep, 20);
     EXPECT_EQ(breakable.currentImage()->scrollSteps, 20);
-    EXPECT_FALSE(shot(breakable)) << "a broken door still has no see-through flag";
+    // Nothing is left of the leaf: its emptied picture is drawn see-through, sight and shots pass.
+    EXPECT_TRUE(breakable.hasFlag(ObjectFlag::SeeThrough));
+    EXPECT_NE(breakable.currentImage()->flags & ImageDrawFlag::Transparent, 0);
+    EXPECT_FALSE(breakable.hasFlag(ObjectFlag::BlocksSight));
+    EXPECT_TRUE(shot(breakable)) << "a broken door lets later shots through";
+    use = Command::Use;
+    breakable.act(use, &player());
+    EXPECT_EQ(breakable.doorState, DoorState::Broken) << "broken for good";
+}
+
+// A breakable door in a wall bars the way until a shot breaks it; then the player walks through.
+TEST_F(PlayerTest, ThePlayerWalksThroughABrokenDoor) {
+    build({"XXXXX", "X   X", "XXBXX", "X   X", "X   X", "X   X", "X M X", "XXXXX"}, kOpenFloor);
+    auto& door = dynamic_cast<DoorObject&>(*world->object('B'));
+    ticks(20, Command::Forward);
+    EXPECT_LT(at().z, 5 * kSide) << "the closed door bars the way";
+    uint32_t hit = Command::Hit;
+    door.act(hit, &player());
+    ASSERT_EQ(door.doorState, DoorState::Broken);
+    ticks(20, Command::Forward);
+    EXPECT_GE(at().z, 6 * kSide) << "through the doorway into the room beyond";
+    EXPECT_EQ(at().x, centre(2));
 }
 
 TEST_F(PlayerTest, DoorLinesThatCannotWorkAreRefusedWithTheirLine) {
@@ -1185,6 +1207,34 @@ TEST_F(PlayerTest, DyingWaitsForUseThenRestartsUntilNoLivesAreLeft) {
 
     state.exitReached = 1;
     EXPECT_EQ(player().perTickStatus(), 3);
+}
+
+// A dead player changes nothing with his weapons: a swing begun before the fatal hit launches nothing and
+// spends no round, and a weapon key switches nothing.
+TEST_F(PlayerTest, ADeadPlayerNeitherFiresNorSwitchesWeapons) {
+    build(kCorridor, kOpenFloor);
+    auto& crossbow = dynamic_cast<WeaponObject&>(*world->object('g'));
+    auto& sling = dynamic_cast<WeaponObject&>(*world->object('G'));
+    player().give(53, 20);
+    ticks(2);
+    ASSERT_EQ(crossbow.weaponState, WeaponState::Ready);
+    player().weapons[4] = &sling;
+    player().ammo[4] = 10;
+
+    tick(Command::Fire);
+    ASSERT_EQ(crossbow.weaponState, WeaponState::Firing);
+    player().give(Attribute::Health, -100);
+    EXPECT_EQ(player().perTickStatus(), 0);
+    ticks(3);
+    EXPECT_EQ(player().ammo[3], 20) << "no round spent";
+    EXPECT_EQ(world->liveDynamicCount, 0) << "no shot launched";
+
+    player().select(4);
+    ticks(8);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_NE(player().nextWeaponSlot, 4);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready);
+    EXPECT_EQ(sling.weaponState, WeaponState::Hidden);
 }
 
 // ---- Weapons in hand ----

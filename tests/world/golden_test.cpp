@@ -48,6 +48,8 @@ struct Viewpoint {
     char monster = 0;         // this monster is turned to monsterHeading (0: none)
     int16_t monsterHeading = 0;
     int16_t deathPasses = -1;  // passes of the timed actions since the monster was killed (-1: alive)
+    bool breakDoors = false;   // every breakable door of the level shot to pieces
+    int16_t burstPasses = -1;  // passes of the timed actions after the fired shot burst (-1: not waited for)
 };
 
 // The hall with the dais steps and the pillars; the low passage (from just inside, past its door); the test
@@ -78,7 +80,35 @@ constexpr Viewpoint kViewpoints[] = {
     {"brutefront", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 180},
     {"bruteside", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 270},
     {"brutedying", "level1", 9728, 3584, 0, 0, 0, 0, -1, 'b', 180, 5},
+    // The rotten door in the yard's south wall shot to pieces: the closet behind it shows through.
+    {"brokendoor", "level1", 3584, 3840, 180, 0, 0, 0, -1, 0, 0, -1, true},
+    // The staff's bolt burst on the hall's north wall, its middle where it struck.
+    {"burst", "level1", 11776, 17408, 0, 0, 0, 5, 0, 0, 0, -1, false, 2},
 };
+
+// Breaks every breakable door of the world as a shot does.
+void breakDoors(World& world) {
+    for (int code = 0; code < 256; ++code) {
+        if (auto* door = dynamic_cast<DoorObject*>(world.object(static_cast<uint8_t>(code)))) {
+            if (door->doorMode == DoorMode::Breakable) {
+                uint32_t hit = Command::Hit;
+                door->act(hit, nullptr);
+            }
+        }
+    }
+}
+
+// Whether a shot of the world has burst (and is playing its end flic).
+bool shotBurst(World& world) {
+    for (int code = 0; code < 256; ++code) {
+        if (auto* shot = dynamic_cast<ProjectileObject*>(world.object(static_cast<uint8_t>(code)))) {
+            if (shot->hasFlag(ObjectFlag::InFlight) && shot->exploded == 1) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 // Sets every door of the world at the given step of its opening, as its opening action leaves it.
 void openDoors(World& world, int16_t step) {
@@ -121,6 +151,9 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
         if (v.doorStep > 0) {
             openDoors(world, v.doorStep);
         }
+        if (v.breakDoors) {
+            breakDoors(world);
+        }
         WeaponObject* weapon = nullptr;
         Placement p = world.startPlacement;
         p.x = v.x;
@@ -154,6 +187,15 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
             if (v.firePasses >= 0) {
                 weapon->trigger();
                 for (int pass = 0; pass < v.firePasses; ++pass) {
+                    pieces.scheduler.runTimedActions();
+                }
+            }
+            if (v.burstPasses >= 0) {
+                for (int pass = 0; pass < 100 && !shotBurst(world); ++pass) {
+                    pieces.scheduler.runTimedActions();
+                }
+                EXPECT_TRUE(shotBurst(world)) << "the shot never burst";
+                for (int pass = 0; pass < v.burstPasses; ++pass) {
                     pieces.scheduler.runTimedActions();
                 }
             }

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "base/codepage.h"
+#include "base/command_word.h"
 #include "formats/archive.h"
 #include "graphics/shading.h"
+#include "objects/actors.h"
 #include "objects/game_object.h"
+#include "objects/items.h"
 #include "support/level_pieces.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
@@ -183,7 +186,10 @@ const std::string kObjects =
     "P 4 0 16 0 0\n"
     "M 1 16 16 600 0 200 0 10 100 0 100 0 0 0 0 0 0 0 0 step hurt 0 0 0\n"
     "Flic=SIDES\n"
-    "X 2 2 16 1536 0\n";
+    "X 2 2 16 1536 0\n"
+    "s 8 8 16 0 0 100 0 SIDES 5 SIDES\n"
+    "Sprite=DOOR 256\n"
+    "B 7 0 16 0 0 0 10 0\n";
 
 class ViewTest : public ::testing::Test, protected test::LevelPieces {
   protected:
@@ -198,6 +204,7 @@ class ViewTest : public ::testing::Test, protected test::LevelPieces {
         WriteArchive(log, dir.file("res.dat"),
                      {{"PIC", test::gradientSprite(64, 64)},
                       {"SIDES", test::twoFrameFlic(64)},
+                      {"DOOR", test::gradientSprite(64, 64)},
                       {utf8ToWindows1251("КПОТОЛОК3"), test::gradientSprite(64, 64)},
                       {utf8ToWindows1251("КПОЛ3"), test::gradientSprite(64, 64)},
                       {"KSTE2", test::twoFrameFlic(64)}});
@@ -386,6 +393,79 @@ TEST_F(ViewTest, ADoorCoversNoColumnsAndWhatLiesBehindIsDrawnFirst) {
     ASSERT_NE(doorAt, drawn.end());
     ASSERT_NE(wallAt, drawn.end());
     EXPECT_LT(wallAt - drawn.begin(), doorAt - drawn.begin());
+}
+
+// A breakable door in a wall hides the room behind it until a shot breaks it; then the rays pass its cell
+// and its emptied picture is drawn see-through.
+TEST_F(ViewTest, ABrokenDoorShowsTheRoomBehindIt) {
+    build(5, 5,
+          "XXXXX\n"
+          "X...X\n"
+          "XXBXX\n"
+          "X.M.X\n"
+          "XXXXX\n",
+          ".....\n.....\n.....\n.....\n.....\n");
+    auto& door = dynamic_cast<DoorObject&>(*world->object('B'));
+    RecordingSink sink;
+    view.renderView(*world, lookingNorth(), setup);
+    EXPECT_EQ(view.traceEntry(2, 2), View::kBlocking) << "a closed door between walls";
+    EXPECT_EQ(view.traceEntry(2, 3), View::kUnseen);
+    view.finishView(*world, 0, sink);
+
+    uint32_t hit = Command::Hit;
+    door.act(hit, nullptr);
+    ASSERT_EQ(door.doorState, DoorState::Broken);
+    view.renderView(*world, lookingNorth(), setup);
+    EXPECT_EQ(view.traceEntry(2, 2), View::kSeen);
+    EXPECT_EQ(view.traceEntry(2, 3), View::kSeen) << "the room behind";
+    const Face* leaf =
+        faceOf(2, 2, [](const Face& f) { return f.orientation == FaceOrientation::DepthOnly; });
+    const Face* farWall = faceOf(2, 4, [](const Face& f) {
+        return f.orientation == FaceOrientation::ConstantZ && f.centreZ == 4 * 1024;
+    });
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_NE(farWall, nullptr);
+    EXPECT_TRUE(farWall->visible());
+    const Image& picture = *static_cast<const DoorFace*>(leaf)->image;
+    EXPECT_EQ(picture.scrollStep, picture.scrollSteps) << "the whole picture has dropped away";
+    EXPECT_NE(picture.flags & ImageDrawFlag::Transparent, 0) << "and what is left of it is see-through";
+    view.finishView(*world, 0, sink);
+}
+
+// A shot stands on no floor: the middle of its picture is its point, in flight and where it bursts, and
+// its flic frame's drawing offsets move the picture from there by that many picture pixels.
+TEST_F(ViewTest, AShotIsDrawnRoundItsPointMovedByItsFrameOffsets) {
+    build(5, 7,
+          "XXXXX\n"
+          "X...X\n"
+          "X...X\n"
+          "X...X\n"
+          "X...X\n"
+          "X.M.X\n"
+          "XXXXX\n",
+          ".....\n.....\n.....\n.....\n.....\n.....\n.....\n");
+    auto& prototype = dynamic_cast<ProjectileObject&>(*world->object('s'));
+    ProjectileObject* shot = prototype.cloneIntoFreeCode(*world);
+    ASSERT_NE(shot, nullptr);
+    Placement record = lookingNorth();
+    record.z += 3 * 1024;  // at the eyes' height, three cells straight ahead
+    shot->launch(record, services.player);
+    const struct { int16_t offsetX, offsetY; } cases[] = {{0, 0}, {0, 8}, {-6, -4}};
+    RecordingSink sink;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offsets " << c.offsetX << ", " << c.offsetY);
+        shot->frameOffsetX = c.offsetX;
+        shot->frameOffsetY = c.offsetY;
+        view.renderView(*world, lookingNorth(), setup);
+        ASSERT_EQ(view.sprites().size(), 1u);
+        const PolyQuad& quad = view.sprites()[0]->quad;
+        const Camera& camera = *view.camera();
+        const int32_t k = camera.focal / (3 * 1024);
+        EXPECT_NEAR((quad[0].y + quad[2].y) / 2, camera.cy + ((c.offsetY * 16 * k) >> 15), 1);
+        EXPECT_NEAR((quad[0].x + quad[1].x) / 2, camera.cx + ((c.offsetX * 16 * k) >> 15), 1);
+        EXPECT_NEAR(quad[2].y - quad[0].y, (1024 * k) >> 15, 1) << "the whole picture, 64 pixels of 16";
+        view.finishView(*world, 1, sink);
+    }
 }
 
 TEST_F(ViewTest, ItemsStandOnTheirCellCentreAndSkipReleasesTheFrame) {
