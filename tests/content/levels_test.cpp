@@ -175,12 +175,15 @@ TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheHall) {
 
 TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
     buildBoth("level2", [](const World& world) {
-        EXPECT_EQ(world.levelWidth, 50);
-        EXPECT_EQ(world.levelLength, 48);
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
+        // The view keeps face corners in 16 bits: a cell beyond them would wrap and draw nothing.
+        EXPECT_LE(world.levelWidth * world.cellSide, 32768);
+        EXPECT_LE(world.levelLength * world.cellSide, 32768);
         ASSERT_NE(world.startObject, nullptr);
         EXPECT_EQ(world.viewer, world.startObject);
-        // Column 7 of the map's third line from the bottom, on the bay's floor.
-        EXPECT_EQ(world.startPlacement.x, 7 * 1024 + 512);
+        // Column 5 of the map's third line from the bottom, on the bay's floor.
+        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
         EXPECT_EQ(world.startPlacement.z, 2 * 1024 + 512);
         EXPECT_EQ(world.startPlacement.y, -600);
         const auto* acid = dynamic_cast<const HazardFloorObject*>(world.object('A'));
