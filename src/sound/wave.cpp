@@ -12,7 +12,6 @@ namespace {
 constexpr size_t kFirstChunkOffset = 12;  // after "RIFF", the file size and "WAVE"
 constexpr size_t kChunkHeader = 8;        // four characters and a 32-bit size
 constexpr size_t kFormatRecord = 16;
-constexpr uint32_t kHighestRate = 192000;
 
 // Offset of the first place from kFirstChunkOffset on where the four characters stand, with room for a
 // chunk header after them; empty when there is none.
@@ -30,7 +29,7 @@ std::optional<size_t> findChunk(std::span<const uint8_t> bytes, const char (&id)
 
 bool playable(const WaveFormat& f) {
     return f.tag == WaveFormat::kPcm && (f.channels == 1 || f.channels == 2) &&
-           (f.bits == 8 || f.bits == 16) && f.rate >= 1 && f.rate <= kHighestRate;
+           (f.bits == 8 || f.bits == 16) && f.rate >= kLowestWaveRate && f.rate <= kHighestWaveRate;
 }
 
 }  // namespace
@@ -63,6 +62,9 @@ std::optional<WaveData> parseWave(std::span<const uint8_t> bytes) {
     }
     const size_t whole = size - size % wave.format.frameBytes();
     wave.samples = bytes.subspan(start, whole);
+    if (wave.frames() > uint64_t{wave.format.rate} * kLongestWaveSeconds) {
+        return std::nullopt;
+    }
     return wave;
 }
 

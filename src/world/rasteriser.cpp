@@ -5,8 +5,10 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__x86_64__) || defined(_M_X64)
+// CH_PORTABLE_PIXELS builds the plain loops on x86 too, so that they are compiled and checked there.
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(CH_PORTABLE_PIXELS)
 #include <emmintrin.h>
+#define CH_RASTERISER_SSE2 1
 #endif
 
 #include "base/memory.h"
@@ -63,7 +65,7 @@ int64_t div64(int64_t a, int64_t b) {
 // div64(a, b) and div64(c, b) at once: where both dividends are small enough for truncatedQuotient's double
 // division, the two share one packed division, whose lanes round exactly as the single one does.
 std::pair<int64_t, int64_t> div64Pair(int64_t a, int64_t c, int64_t b) {
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef CH_RASTERISER_SSE2
     if (b != 0 && b != -1 && exactAsDouble(a) && exactAsDouble(c)) {
         const __m128d q = _mm_div_pd(_mm_set_pd(static_cast<double>(c), static_cast<double>(a)),
                                      _mm_set1_pd(static_cast<double>(b)));
@@ -265,7 +267,7 @@ void squareColumn(const ColumnTarget& to, uint32_t v, uint32_t step, const uint1
 // 16-bit stores was a sixth of the floor drawer's time.
 void fillDepth(uint16_t* entries, ptrdiff_t count, uint16_t depth) {
     ptrdiff_t i = 0;
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef CH_RASTERISER_SSE2
     const __m128i wide = _mm_set1_epi16(static_cast<int16_t>(depth));
     for (; i + 16 <= count; i += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + i), wide);
@@ -755,9 +757,9 @@ void Rasteriser::drawOpaqueTexels(const ColumnJob& job, uint16_t* pixels, ptrdif
 }
 
 void Rasteriser::queueColumn(const ColumnJob& job) {
-    const Texture& tex = *job.texture;
     const int32_t limit = std::min(canvas_.width, depthWidth_);
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef CH_RASTERISER_SSE2
+    const Texture& tex = *job.texture;
     const bool grouped = !tex.blended && !tex.transparent && limit >= kGroupColumns;
 #else
     const bool grouped = false;
@@ -785,7 +787,7 @@ void Rasteriser::flushColumns() {
     }
     const int32_t count = groupCount_;
     groupCount_ = 0;
-#if defined(__x86_64__) || defined(_M_X64)
+#ifdef CH_RASTERISER_SSE2
     // Each column's lane holds its rows first .. end - 1 and its depth rows; lanes without a column hold an
     // empty range, so that nothing is written there.
     alignas(16) int16_t first[kGroupColumns] = {};

@@ -1,6 +1,6 @@
 #include "world/texel_runs.h"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(CH_PORTABLE_PIXELS)
 #include <immintrin.h>
 #define CH_TEXEL_RUNS_X86 1
 #endif

@@ -208,6 +208,37 @@ TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
     });
 }
 
+// The last level: a lodge at the mine's mouth, entered in its hall, with a lift cage deep in the mine that
+// brings the player up on a landing in the sawmill, and an exit that ends the campaign.
+TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTheSawmill) {
+    buildBoth("level3", [this](const World& world) {
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
+        ASSERT_NE(world.startObject, nullptr);
+        EXPECT_EQ(world.viewer, world.startObject);
+        // Column 5 of the map's line 29, on the hall's floor.
+        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.y, -600);
+        EXPECT_EQ(state.finalLevel, 1);
+        // A teleport goes where its target stands: the target must be placed on the map, in one cell.
+        const auto* lift = dynamic_cast<const TriggerObject*>(world.object('L'));
+        ASSERT_NE(lift, nullptr);
+        EXPECT_LT(lift->value, 0);
+        const GameObject* landing = world.object(lift->targetCode);
+        ASSERT_NE(landing, nullptr);
+        const std::vector<int32_t> cells = cellsOf(world, lift->targetCode);
+        ASSERT_EQ(cells.size(), 1u);
+        EXPECT_EQ(landing->placement.x, 17 * 1024 + 512);
+        EXPECT_EQ(landing->placement.z, (32 - 1 - 16) * 1024 + 512);
+        EXPECT_EQ(world.cellIndexAt(landing->placement.x, landing->placement.z), cells.front());
+        // The landing itself sends nobody back down.
+        const auto* landingTrigger = dynamic_cast<const TriggerObject*>(landing);
+        ASSERT_NE(landingTrigger, nullptr);
+        EXPECT_GE(landingTrigger->value, 0);
+    });
+}
+
 // Every level the game plays has one way on, and the player can walk to it and to everything else lying
 // about to be picked up.
 TEST_F(ShippedLevels, EveryPlayedLevelHasOneExitAndEveryItemCanBeReached) {

@@ -13,6 +13,8 @@
 #include "base/messages.h"
 #include "content.h"
 #include "formats/archive.h"
+#include "music.h"
+#include "sound/music_sdl.h"
 #include "sounds.h"
 
 namespace ch::content {
@@ -203,9 +205,9 @@ TEST_F(BuiltSounds, EveryEffectIsInBothArchivesAsTheSameWellFormedWave) {
     }
 }
 
-// Loud enough to hear, never clipped, and close to one another in loudness; footsteps sit a little below
-// the rest, as they repeat all the time.
-TEST_F(BuiltSounds, EffectsPeakBelowFullScaleAtACommonLoudness) {
+// Loud enough to hear, never above their ceiling, and close to one another in loudness; footsteps sit a
+// little below the rest, as they repeat all the time.
+TEST_F(BuiltSounds, EffectsPeakBelowTheirCeilingAtACommonLoudness) {
     std::vector<double> levels;
     for (const auto& [name, wave] : waves_) {
         if (name != "STEP") {
@@ -215,12 +217,12 @@ TEST_F(BuiltSounds, EffectsPeakBelowFullScaleAtACommonLoudness) {
     ASSERT_FALSE(levels.empty());
     std::sort(levels.begin(), levels.end());
     const double median = levels[levels.size() / 2];
-    EXPECT_GT(median, -24.0);
+    EXPECT_GT(median, -30.0);
     for (const auto& [name, wave] : waves_) {
         SCOPED_TRACE(name);
         const double peak = dBFS(peakOf(wave.samples));
-        EXPECT_LE(peak, -0.9);
-        EXPECT_GT(peak, -20.0);
+        EXPECT_LE(peak, SoundEffect{}.ceiling + 0.1);
+        EXPECT_GT(peak, -30.0);
         const double loudness = loudnessOf(wave.samples);
         if (name == "STEP") {
             EXPECT_LT(loudness, median - 3.0);
@@ -229,6 +231,38 @@ TEST_F(BuiltSounds, EffectsPeakBelowFullScaleAtACommonLoudness) {
             EXPECT_NEAR(loudness, median, 2.0);
         }
     }
+}
+
+// The game has no volume control for effects, so the levels they are stored at must leave room for a fight
+// whose sounds start in one instant: two monsters of a kind waking together, any weapon fired, its impact
+// and the player hurt, all from their first sample, over the music at its loudest, stay below full scale.
+TEST_F(BuiltSounds, AFightStartedInOneInstantDoesNotClipTheMix) {
+    // The music's highest sample as the mixer plays it (SDL_mixer's full volume is 128).
+    const double music = kMusicPeakDecoded * SdlMusicDevice::kVolume / 128.0 * 32768.0;
+    const std::vector<std::string> fires = {"FIRE_POLEAXE", "FIRE_GUN", "FIRE_AXE", "FIRE_MACHINEGUN",
+                                            "FIRE_STAFF"};
+    double loudest = 0.0;
+    for (const std::string monster : {"BRUTE", "CASTER", "SKIRMISHER", "GUARD"}) {
+        for (const std::string& fire : fires) {
+            std::vector<double> mix;
+            for (const std::string& name : {monster + "_WAKE", monster + "_WAKE", fire,
+                                            std::string("SHOT_IMPACT"), std::string("HURT")}) {
+                ASSERT_EQ(waves_.count(name), 1u) << name;
+                const std::vector<int16_t>& samples = waves_.at(name).samples;
+                mix.resize(std::max(mix.size(), samples.size()), 0.0);
+                for (size_t i = 0; i < samples.size(); ++i) {
+                    mix[i] += samples[i];
+                }
+            }
+            double peak = 0.0;
+            for (const double v : mix) {
+                peak = std::max(peak, std::abs(v));
+            }
+            EXPECT_LT(peak + music, 32767.0) << monster << " with " << fire;
+            loudest = std::max(loudest, peak + music);
+        }
+    }
+    RecordProperty("loudest_fight_dBFS", std::to_string(dBFS(loudest)));
 }
 
 // A played effect starts and ends near silence, so it does not click; the door's loop instead joins its end
@@ -256,7 +290,8 @@ TEST_F(BuiltSounds, EffectsFadeAtTheirEndsAndTheDoorLoopIsSeamless) {
     const size_t edge = kSoundRate / 20;
     const double head = dBFS(rmsOf(loop, 0, edge));
     const double tail = dBFS(rmsOf(loop, loop.size() - edge, edge));
-    EXPECT_GT(std::min(head, tail), -30.0);
+    // (within 14 dB of the loudness effects are brought to)
+    EXPECT_GT(std::min(head, tail), SoundEffect{}.loudness - 14.0);
     EXPECT_NEAR(head, tail, 3.0);
 }
 

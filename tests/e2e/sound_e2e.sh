@@ -10,7 +10,12 @@ built_data="$4"
 export ASAN_OPTIONS="detect_leaks=0"
 
 work="$(mktemp -d)"
-trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+# A runtime folder of its own (private, as the login's is): the game runs once per user through a lock
+# there, and a copy played meanwhile, or another test's, must not turn this run away.
+XDG_RUNTIME_DIR="$(mktemp -d)"
+chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 folder="$work/play"
 mkdir -p "$folder"

@@ -9,7 +9,12 @@ built_data="$3"
 export ASAN_OPTIONS="detect_leaks=0"
 
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# A runtime folder of its own (private, as the login's is): the game runs once per user through a lock
+# there, and a copy played meanwhile, or another test's, must not turn this run away.
+XDG_RUNTIME_DIR="$(mktemp -d)"
+chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$work" "$XDG_RUNTIME_DIR"' EXIT
 
 run_in_x() {  # folder, keys after start...
   local folder="$1"; shift

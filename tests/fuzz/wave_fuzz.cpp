@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the wave reader. A wave it accepts must lie wholly inside the bytes, in a format
-// the output can play; anything else must be refused with the damaged-resource error.
+// the output can play and short enough that converting it cannot take gigabytes; anything else must be
+// refused with the damaged-resource error.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (wave) {
         const ch::WaveFormat& f = wave->format;
         ch::fuzz::check(f.tag == ch::WaveFormat::kPcm && (f.channels == 1 || f.channels == 2) &&
-                        (f.bits == 8 || f.bits == 16) && f.rate >= 1);
+                        (f.bits == 8 || f.bits == 16) && f.rate >= ch::kLowestWaveRate &&
+                        f.rate <= ch::kHighestWaveRate);
+        // What the wave becomes at load is bounded by its playing time, whatever the rate.
+        ch::fuzz::check(wave->frames() <= uint64_t{f.rate} * ch::kLongestWaveSeconds);
         ch::fuzz::check(wave->samples.data() >= data &&
                         wave->samples.data() + wave->samples.size() <= data + size);
         ch::fuzz::check(wave->samples.size() % f.frameBytes() == 0);

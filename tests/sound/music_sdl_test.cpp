@@ -257,7 +257,7 @@ double decibels(double level) {
 }
 
 // The music files the game build wrote are what the builder makes again now, and they sound like music:
-// the right length, no clipping, no offset, a sensible loudness and no silent holes.
+// the right length, room for the effects, no offset, a sensible loudness and no silent holes.
 TEST(MusicContentTest, TheBuiltTracksAreTheSameBytesAgainAndDecodeToSensibleSound) {
     test::TempDir dir;
     const std::vector<std::string> written = content::writeMusicTracks(dir.path());
@@ -285,15 +285,15 @@ TEST(MusicContentTest, TheBuiltTracksAreTheSameBytesAgainAndDecodeToSensibleSoun
             peak = std::max(peak, static_cast<double>(std::abs(v)));
             sum += v;
         }
-        EXPECT_LT(peak, 0.97) << "clipping";
+        EXPECT_LE(peak, content::kMusicPeakDecoded) << "no room left for the effects";
         EXPECT_LT(std::abs(sum / static_cast<double>(decoded.samples.size())), 0.002) << "an offset";
         const double level = decibels(rmsOf(decoded.samples, 0, decoded.samples.size()));
-        EXPECT_GT(level, -24.0);
-        EXPECT_LT(level, -12.0);
+        EXPECT_GT(level, -30.0);
+        EXPECT_LT(level, -18.0);
         // Two-second windows from the first to the last few seconds, where the music fades.
         const size_t window = 2 * kMusicRate;
         for (size_t at = kMusicRate; at + window + 4 * kMusicRate <= decoded.samples.size(); at += window) {
-            EXPECT_GT(decibels(rmsOf(decoded.samples, at, window)), -32.0)
+            EXPECT_GT(decibels(rmsOf(decoded.samples, at, window)), -38.0)
                 << "a silent hole at " << at / kMusicRate << " s";
         }
     }

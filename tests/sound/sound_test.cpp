@@ -114,6 +114,13 @@ TEST(WaveTest, RefusesWhatCannotBePlayedWithTheDamagedResourceError) {
         {"zero channels", makeWave({.channels = 0})},
         {"three channels", makeWave({.channels = 3})},
         {"zero rate", makeWave({.rate = 0})},
+        // Resampled to 22050 Hz at load these would take gigabytes.
+        {"two frames a second", makeWave({.rate = 2, .sampleBytes = 40000})},
+        {"just below the lowest rate", makeWave({.rate = kLowestWaveRate - 1})},
+        {"just above the highest rate", makeWave({.rate = kHighestWaveRate + 1})},
+        {"one frame longer than the longest sound",
+         makeWave(
+             {.rate = kLowestWaveRate, .bits = 8, .sampleBytes = kLowestWaveRate * kLongestWaveSeconds + 1})},
         {"floating point", makeWave({.tag = 3, .bits = 32})},
         {"24-bit", makeWave({.bits = 24})},
         {"compressed", makeWave({.tag = 2})},
@@ -124,6 +131,17 @@ TEST(WaveTest, RefusesWhatCannotBePlayedWithTheDamagedResourceError) {
         EXPECT_EQ(test::raisedText([&] { readWave(log, c.bytes, "BANG"); }), "\nDamaged resource BANG")
             << c.what;
     }
+}
+
+// The bounds themselves are playable: the lowest rate for the longest time, and the highest rate.
+TEST(WaveTest, AcceptsTheLowestRateForTheLongestTimeAndTheHighestRate) {
+    const std::vector<uint8_t> longest =
+        makeWave({.rate = kLowestWaveRate, .bits = 8, .sampleBytes = kLowestWaveRate * kLongestWaveSeconds});
+    ASSERT_TRUE(parseWave(longest).has_value());
+    EXPECT_EQ(parseWave(longest)->frames(), kLowestWaveRate * kLongestWaveSeconds);
+    const std::vector<uint8_t> fastest = makeWave({.channels = 2, .rate = kHighestWaveRate});
+    ASSERT_TRUE(parseWave(fastest).has_value());
+    EXPECT_EQ(parseWave(fastest)->format.rate, kHighestWaveRate);
 }
 
 // One output on a clock the test moves, opened.

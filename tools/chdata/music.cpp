@@ -528,7 +528,7 @@ std::vector<double> arrange(const Tune& tune) {
 }
 
 // The hall, a high-pass against any offset, a short fade at the very end and a level with headroom for
-// the encoder.
+// the encoder and for the effects mixed over it.
 std::vector<float> master(const std::vector<double>& dry) {
     Reverb reverb;
     std::vector<double> wet(dry.size());
@@ -549,7 +549,7 @@ std::vector<float> master(const std::vector<double>& dry) {
     for (const double v : wet) {
         peak = std::max(peak, std::abs(v));
     }
-    const double scale = peak > 0.0 ? 0.8 / peak : 1.0;
+    const double scale = peak > 0.0 ? kMusicPeak / peak : 1.0;
     std::vector<float> samples(wet.size());
     for (size_t i = 0; i < wet.size(); ++i) {
         samples[i] = static_cast<float>(wet[i] * scale);

@@ -11,6 +11,11 @@ namespace ch::content {
 constexpr int kMusicRate = 22050;
 // Disc track 1 is the menu's music, track n + 1 level n's.
 constexpr int kMusicTracks = 4;
+// A track's highest sample as mastered: the game mixes the music at half volume under effects stored at
+// their own level, and this leaves room for a fight's effects started in one instant.
+constexpr double kMusicPeak = 0.4;
+// The highest a decoded track may reach: the encoder's rounding moves the peaks a little.
+constexpr double kMusicPeakDecoded = 0.42;
 
 // The frequency of a MIDI note number (69 is A4, 440 Hz).
 double noteFrequency(int midi);

@@ -286,12 +286,18 @@ class RunPlayer {
     // The turn key that brings the heading closer to the goal, or none when it is close enough.
     std::set<uint8_t> turnKeys(const PlayerObject& p, int goal) {
         const int d = headingDifference(headingAhead(p), goal);
+        // The ramp keeps growing while either turn key is held, so pressing the other key at once would
+        // swing back just as far and never settle: let go instead, and come back with small turns.
+        const int pending = pendingTurn(p);
+        if ((pending > 0 && d < 0) || (pending < 0 && d > 0)) {
+            return {};
+        }
         // The turn grows with the time the key has been held; a fresh press turns a little.
         const int32_t ramp = pendingTurn(p) != 0 ? std::min(p.turnRamp + 41, 250) : 0;
         const bool sameWay =
             (d > 0 && held_.count(Key::Left) != 0) || (d < 0 && held_.count(Key::Right) != 0);
         const int next = turnFor(p, sameWay ? ramp : 0);
-        if (std::abs(d) * 2 < next) {
+        if (std::abs(d) * 2 <= next) {
             return {};
         }
         return {d > 0 ? Key::Left : Key::Right};
@@ -299,10 +305,14 @@ class RunPlayer {
 
     void turnTo(const RunCommand& c, int goal) {
         for (int n = 0; n < kCommandTickLimit; ++n) {
+            const bool wasTurning = pendingTurn(player(c)) != 0;
             const std::set<uint8_t> keys = turnKeys(player(c), goal);
             if (keys.empty()) {
                 tick({});
-                return;
+                if (!wasTurning) {
+                    return;
+                }
+                continue;
             }
             tick(keys);
         }

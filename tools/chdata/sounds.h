@@ -64,8 +64,10 @@ struct SoundEffect {
     double echoDelay = 0.0;  // 0 for no echo
     double echoFeedback = 0.3;
     double echoMix = 0.3;
-    double loudness = -16.0;  // dBFS: the RMS of the loudest tenth of a second
-    double ceiling = -1.0;    // dBFS: no sample reaches above
+    // Well below full scale: effects play at the level they are stored at, and a fight starts several in
+    // one instant over the music (see the content tests).
+    double loudness = -26.0;  // dBFS: the RMS of the loudest tenth of a second
+    double ceiling = -11.0;   // dBFS: no sample reaches above
     double fade = 0.004;      // seconds of fade at each end
     double loop = 0.0;        // seconds of a seamless loop (the voices then hold their level), 0 for none
 };
