@@ -1,5 +1,7 @@
 #include "formats/file_stream.h"
 
+#include <exception>
+
 namespace ch {
 
 FileStream::FileStream(const ErrorLog& log, const std::string& path, int16_t mode) : log_(log) {
@@ -7,9 +9,12 @@ FileStream::FileStream(const ErrorLog& log, const std::string& path, int16_t mod
 }
 
 FileStream::~FileStream() {
-    if (mode_ != kClosed) {
-        Close();
+    // A destructor cannot raise, so a file being written is put in place only when its writer was not
+    // interrupted by an error; a writer that must hear of a failed write calls Close.
+    if (mode_ == kWrite && std::uncaught_exceptions() <= exceptionsAtOpen_) {
+        file_.commit();
     }
+    file_.close();
 }
 
 void FileStream::Open(const std::string& path, int16_t mode) {
@@ -17,16 +22,30 @@ void FileStream::Open(const std::string& path, int16_t mode) {
         raiseError(log_, messageText(Msg::FileNotSave));
     }
     path_ = path;
-    const bool opened = mode == kWrite ? file_.create(path) : file_.openRead(path);
+    // A written file replaces the old one only once it is complete, so a failed write keeps the old one.
+    const bool opened = mode == kWrite ? file_.createReplacement(path) : file_.openRead(path);
     if (!opened) {
         raiseError(log_, messageText(Msg::FileOpenError), path);
     }
     mode_ = mode;
+    exceptionsAtOpen_ = std::uncaught_exceptions();
 }
 
 void FileStream::Close() {
+    const bool writing = mode_ == kWrite;
+    const bool written = writing ? file_.commit() : true;
     file_.close();
     mode_ = kClosed;
+    if (!written) {
+        raiseWriteFailure(Msg::FileWriteError);
+    }
+}
+
+void FileStream::raiseWriteFailure(uint32_t message) {
+    // What was written is thrown away, so no partial file is left behind; the message names the file.
+    file_.close();
+    mode_ = kClosed;
+    raiseError(log_, std::string(messageText(message)) + " %s", path_);
 }
 
 size_t FileStream::Read(void* buffer, size_t count) {
@@ -60,13 +79,13 @@ void FileStream::Write(const void* buffer, size_t count) {
     for (size_t i = 0; i < count / kChunkSize; ++i) {
         ++transfers_;
         if (file_.write(in, kChunkSize) < 0) {
-            raiseError(log_, messageText(Msg::WriteError));
+            raiseWriteFailure(Msg::WriteError);
         }
         in += kChunkSize;
     }
     ++transfers_;
     if (file_.write(in, count % kChunkSize) < 0) {
-        raiseError(log_, messageText(Msg::FileWriteError));
+        raiseWriteFailure(Msg::FileWriteError);
     }
 }
 

@@ -23,8 +23,10 @@ class Stream {
     virtual int64_t Length() = 0;
 };
 
-// A file opened for reading (mode 1) or writing (mode 2, created or truncated). Transfers go to the
-// system in pieces of 16,384 bytes. Every failure is raised with its message from the table.
+// A file opened for reading (mode 1) or writing (mode 2, created or replaced). Transfers go to the
+// system in pieces of 16,384 bytes. Every failure is raised with its message from the table. A written
+// file takes the place of the old one at Close, and only when every byte reached it: a failed write
+// raises the write error with the path and leaves the old file as it was.
 class FileStream final : public Stream {
   public:
     static constexpr int16_t kClosed = 0;
@@ -52,8 +54,11 @@ class FileStream final : public Stream {
     uint64_t transfers() const { return transfers_; }
 
   private:
+    [[noreturn]] void raiseWriteFailure(uint32_t message);
+
     const ErrorLog& log_;
     int16_t mode_ = kClosed;
+    int exceptionsAtOpen_ = 0;
     PlatformFile file_;
     std::string path_;
     uint64_t transfers_ = 0;

@@ -25,15 +25,11 @@ constexpr int16_t kLargestTurnRate = 359;
 
 int16_t readInt16(std::istream& tail) {
     // Read wide, then narrowed, so that "0xFFFF" is -1 rather than a failed read.
-    long value = 0;
-    tail >> value;
-    return static_cast<int16_t>(value);
+    return static_cast<int16_t>(readTailNumber<long>(tail));
 }
 
 int32_t readInt32(std::istream& tail) {
-    int32_t value = 0;
-    tail >> value;
-    return value;
+    return readTailNumber<int32_t>(tail);
 }
 
 int16_t tailMagnitude(int16_t value) {
@@ -41,6 +37,7 @@ int16_t tailMagnitude(int16_t value) {
 }
 
 uint8_t readCode(std::istream& tail) {
+    startTailField(tail);
     char code = 0;
     tail >> code;
     return static_cast<uint8_t>(code);

@@ -14,7 +14,9 @@ template <typename T>
 std::unique_ptr<GameObject> make(LevelServices& services, ObjectDefinition& definition, std::istream& tail,
                                  std::string_view where) {
     auto object = std::make_unique<T>(services, definition);
-    object->readTail(tail);
+    TailStream checked(tail.rdbuf(), services.log, where, object->code);
+    checked.flags(tail.flags());
+    object->readTail(checked);
     if (const std::string fault = object->tailFault(); !fault.empty()) {
         raiseError(services.log, "%sObject %c: %s", where, static_cast<char>(object->code), fault);
     }

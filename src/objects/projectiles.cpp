@@ -30,6 +30,12 @@ int32_t floorAhead(World& world, const Placement& at) {
     return floor != nullptr ? floor->height : 0;
 }
 
+// The level's projectile with the code. A shot in flight under that code is no prototype: cloning it
+// could hand its own code out again and destroy it while it is being copied.
+const ProjectileObject* prototypeAt(const World& world, uint8_t code) {
+    return world.dynamicCode(code) ? nullptr : dynamic_cast<const ProjectileObject*>(world.object(code));
+}
+
 // An angle folded into 0..90: how far two directions are apart, whichever way round.
 int32_t foldedDifference(int32_t d) {
     if (d > 270) {
@@ -54,8 +60,7 @@ Placement ActorObject::launchRecord() const {
 
 int16_t ActorObject::fire(uint8_t projectileCode, int16_t targetKind) {
     World* world = services.world;
-    const auto* prototype =
-        world != nullptr ? dynamic_cast<ProjectileObject*>(world->object(projectileCode)) : nullptr;
+    const ProjectileObject* prototype = world != nullptr ? prototypeAt(*world, projectileCode) : nullptr;
     if (prototype == nullptr) {
         return 0;
     }
@@ -109,8 +114,7 @@ int16_t ActorObject::fire(uint8_t projectileCode, int16_t targetKind) {
 
 void ActorObject::burstFire(uint8_t projectileCode, int16_t heading) {
     World* world = services.world;
-    const auto* prototype =
-        world != nullptr ? dynamic_cast<ProjectileObject*>(world->object(projectileCode)) : nullptr;
+    const ProjectileObject* prototype = world != nullptr ? prototypeAt(*world, projectileCode) : nullptr;
     if (prototype == nullptr) {
         return;
     }
@@ -130,8 +134,9 @@ ProjectileObject* ProjectileObject::cloneIntoFreeCode(World& world) const {
     ObjectDefinition definition;
     definition.kind = kind;
     definition.code = static_cast<uint8_t>(code);
-    // Not animated by the common animation: the flight steps the flic itself.
-    definition.flags = static_cast<uint16_t>(flags & ~ObjectFlag::Animated);
+    // Not animated by the common animation: the flight steps the flic itself. A clone lives until its flight
+    // ends, whatever the prototype's line says.
+    definition.flags = static_cast<uint16_t>(flags & ~(ObjectFlag::Animated | ObjectFlag::Dead));
     definition.scale = scale;
     definition.height = height;
     definition.mapValue = mapValue;

@@ -1,10 +1,11 @@
 #include "shell/checkpoint.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/files.h"
 #include "base/little_endian.h"
+#include "formats/file_stream.h"
+#include "formats/images.h"
 #include "shell/game.h"
 
 namespace ch {
@@ -69,19 +70,10 @@ void saveCheckpoint(Game& game, int32_t levelNumber, int32_t sublevel) {
     if (PlayerObject* player = game.level.player) {
         player->exportCarryOver(record.carry);
     }
-    const std::string path = savePath(game);
-    const std::string temporary = path + ".new";
     const std::array<uint8_t, SaveRecord::kBytes> bytes = record.toBytes();
-    bool written = false;
-    {
-        PlatformFile file;
-        written = file.create(temporary) &&
-                  file.write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
-    }
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        raiseError(game.errorLog, messageText(Msg::FileOpenError), path);
-    }
+    FileStream file(game.errorLog, savePath(game), FileStream::kWrite);
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
 }
 
 int32_t loadCheckpoint(Game& game, int16_t& levelNumber, int16_t& sublevel) {
@@ -96,6 +88,11 @@ int32_t loadCheckpoint(Game& game, int16_t& levelNumber, int16_t& sublevel) {
     // level 0: it is reported as the save file it is.
     if (got < 0) {
         raiseError(game.errorLog, messageText(Msg::FileOpenError), savePath(game));
+    }
+    // A file too short to hold the level number, or one naming no level, is no checkpoint to continue
+    // from: it is reported as the damaged save it is, not as a level file that does not exist.
+    if (got < 4 || static_cast<int16_t>(getS32(bytes.data())) < 1) {
+        raiseDamaged(game.errorLog, DataSource::file(savePath(game)));
     }
     SaveRecord& record = game.saveRecord;
     record.fromBytes(bytes.data(), static_cast<size_t>(got));

@@ -29,10 +29,12 @@ std::string savePath(const Game& game);
 bool saveExists(const Game& game);
 
 // Writes the checkpoint for the level and sublevel, with the equipment of the player when one exists.
-// The file is replaced whole, so a failure never leaves a damaged file in place of the last checkpoint.
+// The file is replaced whole, so a failure never leaves a damaged file in place of the last checkpoint;
+// it is raised as the write error naming the file.
 void saveCheckpoint(Game& game, int32_t levelNumber, int32_t sublevel);
 // Reads the checkpoint: 1 with the numbers set (and the player, when one exists, given the equipment),
-// 0 when there is no save file.
+// 0 when there is no save file. A short file is read as far as it goes; one without a level number of 1
+// or more is raised as damaged.
 int32_t loadCheckpoint(Game& game, int16_t& levelNumber, int16_t& sublevel);
 
 }  // namespace ch

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -170,16 +171,6 @@ template <size_t N>
 void storeName(std::array<char, N>& field, std::string_view name) {
     field.fill('\0');
     name.copy(field.data(), N - 1);
-}
-
-// Reads one 16-bit field of a definition line; a field that does not read keeps the record's value, and
-// once one has failed the stream stays failed, so every later field keeps its value too.
-template <typename T>
-void readField(std::istream& in, T& field) {
-    T value{};
-    if (in >> value) {
-        field = value;
-    }
 }
 
 // The reader of one project file: it owns the file's text and the line stream over it for one read.
@@ -369,11 +360,11 @@ class ProjectReader {
         if (in >> codeCharacter) {
             definition_.code = codeCharacter == '_' ? kSpaceCode : static_cast<uint8_t>(codeCharacter);
         }
-        readField(in, definition_.kind);
-        readField(in, definition_.flags);
-        readField(in, definition_.scale);
-        readField(in, definition_.height);
-        readField(in, definition_.mapValue);
+        readField(in, definition_.kind, "kind");
+        readField(in, definition_.flags, "flags");
+        readField(in, definition_.scale, "scale");
+        readField(in, definition_.height, "height");
+        readField(in, definition_.mapValue, "map value");
 
         if (!spriteGiven_) {
             fail(lineNumber_ > 0 ? "object defined before any Sprite key"
@@ -391,6 +382,36 @@ class ProjectReader {
                        static_cast<int>(code));
         }
         description_.objectTable[code] = createObject(services_, definition_, in, where());
+    }
+
+    // Reads one 16-bit field of a definition line. A field that is missing or no number keeps the record's
+    // value, and every later field keeps its value too. A number too large for the field would leave the
+    // fields after it to be read from the wrong words, so it stops the read.
+    template <typename T>
+    void readField(std::istream& in, T& field, std::string_view name) {
+        if (!in) {
+            return;
+        }
+        const std::streampos start = in.tellg();
+        T value{};
+        if (in >> value) {
+            field = value;
+            return;
+        }
+        in.clear();
+        in.seekg(start);
+        std::string word;
+        if (in >> word) {
+            const size_t digit = word[0] == '-' || word[0] == '+' ? 1 : 0;
+            if (digit < word.size() && word[digit] >= '0' && word[digit] <= '9') {
+                fail("Object %c: %s %s is not %ld..%ld", static_cast<char>(definition_.code), name, word,
+                     static_cast<long>(std::numeric_limits<T>::min()),
+                     static_cast<long>(std::numeric_limits<T>::max()));
+            }
+        }
+        in.clear();
+        in.seekg(start);
+        in.setstate(std::ios::failbit);
     }
 
     void mapRow(std::string_view line, std::array<uint8_t, kMapBytes>& map, int16_t& rows) {

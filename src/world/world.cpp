@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/messages.h"
+#include "formats/images.h"
 #include "graphics/angles.h"
 #include "objects/actors.h"
 #include "objects/items.h"
@@ -45,7 +46,7 @@ World::World(LevelServices& levelServices, const std::string& path) : services(l
         codeTable[static_cast<size_t>(code)] = std::move(description->objectTable[static_cast<size_t>(code)]);
     }
     liveDynamicCount = 0;
-    buildLevel();
+    buildLevel(path);
     buildRaySteps(cellSide, rayStepX, rayStepZ);
 }
 
@@ -67,6 +68,10 @@ int32_t World::cellIndex(int32_t column, int32_t row) const {
     return column + row * rowStride;
 }
 
+bool World::insideGrid(int32_t x, int32_t z) const {
+    return x >= 0 && z >= 0 && x < int32_t{levelWidth} * cellSide && z < int32_t{levelLength} * cellSide;
+}
+
 int32_t World::cellIndexAt(int32_t x, int32_t z) const {
     return cellIndex(x / cellSide, z / cellSide);
 }
@@ -85,10 +90,12 @@ GameObject* World::objectAt(int layerNumber, int32_t index) const {
     return codeTable[layer(layerNumber)[index]].get();
 }
 
-void World::buildLevel() {
+void World::buildLevel(const std::string& path) {
     actorLayer.fill(kSpace);
     flipRows();
-    placeActorsAndTriggers();
+    std::array<bool, kCodes> placed{};
+    placeActorsAndTriggers(placed);
+    checkTeleportTargets(placed, path);
     countMonstersToSpawn();
     viewer = codeTable['M'].get();
     buildFaces();
@@ -108,8 +115,8 @@ void World::flipRows() {
 }
 
 // Every cell is checked for objects of both maps; the player and the monsters move into the actor layer
-// at the centre of their cells and triggers take their cells' centres.
-void World::placeActorsAndTriggers() {
+// at the centre of their cells and triggers take their cells' centres. The codes given a place are marked.
+void World::placeActorsAndTriggers(std::array<bool, kCodes>& placed) {
     const int32_t half = cellSide / 2;
     for (int32_t i = 0; i < levelLength; ++i) {
         for (int32_t j = 0; j < levelWidth; ++j) {
@@ -141,6 +148,7 @@ void World::placeActorsAndTriggers() {
                 thing->placement.x = j * cellSide + half;
                 thing->placement.y = -(thing->height + floor->height);
                 thing->placement.z = i * cellSide + half;
+                placed[thing->code] = true;
                 if (kind == ObjectKind::Player) {
                     startPlacement = thing->placement;
                     startObject = thing;
@@ -154,7 +162,30 @@ void World::placeActorsAndTriggers() {
                 cellFloor->placement.x = j * cellSide + half;
                 cellFloor->placement.y = -cellFloor->height;
                 cellFloor->placement.z = i * cellSide + half;
+                placed[cellFloor->code] = true;
             }
+        }
+    }
+}
+
+// A teleporter sends the player to its target's place. Only the objects placed above have one; any other
+// target would put the player at the grid's origin, inside the corner wall, with no way out.
+void World::checkTeleportTargets(const std::array<bool, kCodes>& placed, const std::string& path) const {
+    for (const auto& object : codeTable) {
+        if (object == nullptr || object->objectKind() != ObjectKind::Trigger) {
+            continue;
+        }
+        // Only a teleporter on the map can be entered.
+        const auto* trigger = static_cast<const TriggerObject*>(object.get());
+        if (trigger->value >= 0 || !placed[trigger->code]) {
+            continue;
+        }
+        // A target that names no object is harmless: the teleport does nothing.
+        const GameObject* target = codeTable[trigger->targetCode].get();
+        if (target != nullptr && !placed[trigger->targetCode]) {
+            raiseError(services.log, "\nLevel %s: Object %c: teleport target %c has no place on the map",
+                       filePathWithExtension(path, ".lv"), static_cast<char>(trigger->code),
+                       static_cast<char>(trigger->targetCode));
         }
     }
 }
@@ -191,10 +222,14 @@ int32_t World::allocateCode() {
     for (int code = 0; code < kCodes; ++code) {
         auto& entry = codeTable[static_cast<size_t>(code)];
         if (entry == nullptr) {
+            dynamicCodes_[static_cast<size_t>(code)] = true;
             ++liveDynamicCount;
             return code;
         }
-        if (entry->hasFlag(ObjectFlag::Dead)) {
+        // Only a dynamic object that has ended is no longer pointed at: a dead flag on a level's line, or
+        // on a shot still running its last action, does not make its object free to destroy.
+        if (dynamicCodes_[static_cast<size_t>(code)] && entry->hasFlag(ObjectFlag::Dead) &&
+            entry->count() == 0) {
             entry.reset();
             ++liveDynamicCount;
             return code;
@@ -231,6 +266,11 @@ GameObject* World::stepAndLook(Placement& p, int layerNumber, bool usePitch) {
         p.z -= static_cast<int32_t>((cosCos * s) >> 15);
         p.y += static_cast<int32_t>((int64_t{t.sine(pitch)} * s) >> 15);
     }
+    // Cell indices are clamped, so a point beyond the grid would see the edge cell again; there is nothing
+    // there, and a shot must not fly on through an open door on the edge.
+    if (!insideGrid(p.x, p.z)) {
+        return nullptr;
+    }
     return objectAt(layerNumber, cellIndexAt(p.x, p.z));
 }
 
@@ -242,6 +282,11 @@ int16_t World::floorUnder(int32_t x, int32_t z, int32_t r) const {
 }
 
 int32_t World::canStand(int32_t x, int32_t z, int32_t r, int32_t y, int32_t c) const {
+    // Clamped cell indices would let a corner beyond the edge stand on the edge cell: an open door there
+    // would lead out of the level.
+    if (!insideGrid(x - r, z - r) || !insideGrid(x + r, z + r)) {
+        return 0;
+    }
     const int32_t e = -int32_t{static_cast<int16_t>(y)};
     const int32_t corners[4][2] = {{x - r, z - r}, {x - r, z + r}, {x + r, z - r}, {x + r, z + r}};
     for (const auto& corner : corners) {

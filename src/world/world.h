@@ -36,9 +36,12 @@ class World {
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
-    // Takes the first free code (or the first whose object is dead, destroying it) for a dynamic object;
-    // -1 when all 256 are in use.
+    // Takes the first free code for a dynamic object, or the first code handed out earlier whose object
+    // has died and stopped acting (destroying it); -1 when none is left. Codes the level defines are never
+    // taken, whatever their flags: the maps, faces, actions and other objects still point at their objects.
     int32_t allocateCode();
+    // Whether the code was handed out by allocateCode during play rather than defined by the level.
+    bool dynamicCode(uint8_t code) const { return dynamicCodes_[code]; }
     void releaseCode(int32_t code);
     // Stores the object at the code; the previous occupant is not destroyed (its owner keeps it).
     void placeCode(int32_t code, std::unique_ptr<GameObject> object);
@@ -68,6 +71,8 @@ class World {
     // Cell addressing: column and row clamped into the level.
     int32_t cellIndex(int32_t column, int32_t row) const;
     int32_t cellIndexAt(int32_t x, int32_t z) const;
+    // Whether the point lies on the grid's cells (the indices above clamp any other point to an edge).
+    bool insideGrid(int32_t x, int32_t z) const;
     uint8_t* layer(int layerNumber);
     const uint8_t* layer(int layerNumber) const;
     GameObject* objectAt(int layerNumber, int32_t index) const;
@@ -103,10 +108,13 @@ class World {
     std::array<uint8_t, kMapBytes> floorLayer{};
 
   private:
+    std::array<bool, kCodes> dynamicCodes_{};
+
     // The level build, pass by pass.
-    void buildLevel();
+    void buildLevel(const std::string& path);
     void flipRows();
-    void placeActorsAndTriggers();
+    void placeActorsAndTriggers(std::array<bool, kCodes>& placed);
+    void checkTeleportTargets(const std::array<bool, kCodes>& placed, const std::string& path) const;
     void countMonstersToSpawn();
     void buildFaces();
     // Whether a scan at height y passes through the object.

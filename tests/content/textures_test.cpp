@@ -23,13 +23,9 @@
 namespace ch::content {
 namespace {
 
-// The manifest of the themes, found beside this source tree's tests.
+// The manifest of the themes in this source tree's content.
 std::string texturesManifest() {
-    std::string path = __FILE__;
-    for (int up = 0; up < 3; ++up) {
-        path.resize(path.find_last_of('/'));
-    }
-    return path + "/content/textures.txt";
+    return std::string(CH_CONTENT_DIR) + "/textures.txt";
 }
 
 ManifestLine texLine(const std::string& kind, std::map<std::string, std::string> params) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "base/messages.h"
 #include "base/platform_headless.h"
 #include "formats/archive.h"
 #include "fuzz_support.h"
@@ -138,27 +139,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         int16_t level = -1;
         int16_t sublevel = -1;
-        check(ch::loadCheckpoint(game, level, sublevel) == 1);
-        ch::SaveRecord expected;
-        expected.fromBytes(data, size);
-        check(level == static_cast<int16_t>(expected.levelNumber));
-        check(sublevel == static_cast<int16_t>(expected.sublevel));
-        check(player->attributes[ch::Attribute::Health] == 100);
+        // A save that names no level is reported as damaged, and nothing is taken from it.
+        if (size < 4 || static_cast<int16_t>(ch::getS32(data)) < 1) {
+            std::string raised;
+            try {
+                ch::loadCheckpoint(game, level, sublevel);
+            } catch (const ch::GameError& e) {
+                raised = e.text();
+            }
+            check(raised == "\nDamaged file " + save && level == -1 && sublevel == -1);
+        } else {
+            check(ch::loadCheckpoint(game, level, sublevel) == 1);
+            ch::SaveRecord expected;
+            expected.fromBytes(data, size);
+            check(level == static_cast<int16_t>(expected.levelNumber));
+            check(sublevel == static_cast<int16_t>(expected.sublevel));
+            check(player->attributes[ch::Attribute::Health] == 100);
 
-        // Fire, switch through every slot and the slots the number field can name beyond them.
-        for (uint32_t tick = 0; tick < 24; ++tick) {
-            uint32_t word =
-                tick % 3 == 0 ? ch::Command::SelectWeapon | (tick / 3 + 2) % 16 : ch::Command::Fire;
-            player->act(word, nullptr);
-            game.scheduler.runTimedActions();
+            // Fire, switch through every slot and the slots the number field can name beyond them.
+            for (uint32_t tick = 0; tick < 24; ++tick) {
+                uint32_t word =
+                    tick % 3 == 0 ? ch::Command::SelectWeapon | (tick / 3 + 2) % 16 : ch::Command::Fire;
+                player->act(word, nullptr);
+                game.scheduler.runTimedActions();
+            }
+
+            // What is saved is read back as it was written.
+            ch::saveCheckpoint(game, level, sublevel);
+            const std::array<uint8_t, ch::SaveRecord::kBytes> written = game.saveRecord.toBytes();
+            check(readBytes(save) == std::string(written.begin(), written.end()));
+            check(ch::loadCheckpoint(game, level, sublevel) == 1);
+            check(game.saveRecord.toBytes() == written);
         }
-
-        // What is saved is read back as it was written.
-        ch::saveCheckpoint(game, level, sublevel);
-        const std::array<uint8_t, ch::SaveRecord::kBytes> written = game.saveRecord.toBytes();
-        check(readBytes(save) == std::string(written.begin(), written.end()));
-        check(ch::loadCheckpoint(game, level, sublevel) == 1);
-        check(game.saveRecord.toBytes() == written);
     }
     game.level.archive = nullptr;
     game.level.shading = nullptr;

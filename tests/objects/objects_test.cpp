@@ -401,11 +401,22 @@ TEST_F(ObjectsTest, DamagedTailsRaise) {
     for (const Case& c : std::vector<Case>{
              {10, "10 0 50 1 Nothing", "\nObject A: weapon slot 10 is not 0..9"},
              {10, "-1 0 50 1 Nothing", "\nObject A: weapon slot -1 is not 0..9"},
-             {1, "0 0 400", "\nObject A: turn rate 400 is not 0..359"},
+             {1, "0 0 400 100 50 200 150 4 5 6 7 8 9 012 STEP OUCH 1 2 3",
+              "\nObject A: turn rate 400 is not 0..359"},
              {5, "0 0 -1", "\nObject A: turn rate -1 is not 0..359"},
              {9, "1 0 360 HIT DIE s d 1 1 a 0 0 0 _ 0 0", "\nObject A: turn rate 360 is not 0..359"},
              {9, "1 0 1 NOPE DIE s d 1 1 a 0 0 0 _ 0 0", "NOPE"},
              {8, "1 0 BLOOD 1 NOPE", "NOPE"},
+             // A field that is missing or does not read is named, not read as 0 or as an empty name that
+             // fails later: alike for doors, actors and monsters.
+             {7, "1 0", "\nObject A: the line ends before tail field 3"},
+             {7, "", "\nObject A: the line ends before tail field 1"},
+             {7, "1 open 5", "\nObject A: tail field 2 (open) is not a number"},
+             {5, "1 0", "\nObject A: the line ends before tail field 3"},
+             {9, "1 0 1", "\nObject A: the line ends before tail field 4"},
+             {9, "99999999999999 0 1 HIT DIE s d 1 1 a 0 0 0 _ 0 0",
+              "\nObject A: tail field 1 (99999999999999) is not -2147483648..2147483647"},
+             {9, "1 0 1 HIT DIE s d 1 1 a 0 0 0", "\nObject A: the line ends before tail field 14"},
          }) {
         SCOPED_TRACE(c.tail);
         const std::string raised = test::raisedText([&] { create(c.kind, 0, c.tail); });
@@ -415,8 +426,6 @@ TEST_F(ObjectsTest, DamagedTailsRaise) {
             EXPECT_NE(raised.find(c.expected), std::string::npos) << raised;
         }
     }
-    // A tail cut short reads its missing names as empty, which no archive entry has.
-    EXPECT_NE(test::raisedText([&] { create(9, 0, "1 0 1"); }), "(nothing raised)");
     EXPECT_EQ(services.weapons, (std::array<WeaponObject*, 10>{}));
 }
 

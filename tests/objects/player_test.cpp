@@ -687,6 +687,38 @@ TEST_F(PlayerTest, TriggerValuesDecideWhatEnteringDoes) {
     EXPECT_EQ(dynamic_cast<TriggerObject&>(*world->object('L')).value, -2) << "a teleporter keeps its value";
 }
 
+// A teleporter on the map whose target has no place there (a wall, a door, an object on no map) would put
+// the player at the grid's origin, inside the corner wall: the level is refused when it is built. A target
+// with a place, or one that names no object at all, is accepted.
+TEST_F(PlayerTest, ATeleporterWhoseTargetHasNoPlaceIsRefusedAtTheBuild) {
+    const std::string objects = kObjects +
+                                "S 13 16 16 0 0 4096 PIC PIC SIDES SIDES X -1\n"
+                                "N 13 16 16 0 0 4096 PIC PIC SIDES SIDES Z -1\n"
+                                "I 13 16 16 0 0 4096 PIC PIC SIDES SIDES M -1\n";
+    const std::string at = "\nLevel " + dir.file("level1.lv") + ": Object ";
+    struct Case {
+        char teleporter;
+        const char* error;  // nullptr: the level builds
+    };
+    const Case cases[] = {
+        {'L', "L: teleport target V has no place on the map"},  // V is defined but on no map
+        {'S', "S: teleport target X has no place on the map"},  // a wall has no place of its own
+        {'N', nullptr},                                         // Z names no object: nothing happens
+        {'I', nullptr},                                         // the player has a place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.teleporter);
+        const std::vector<std::string> floors = {
+            "     ", "     ", "     ", std::string(" ") + c.teleporter + "   ",
+            "     ", "     ", "     ", "     "};
+        world.reset();
+        test::writeFile(dir.file("level1.lv"), test::gridLevel(kCorridor, floors, objects));
+        const std::string raised =
+            test::raisedText([&] { world = std::make_unique<World>(services, dir.file("level1.lv")); });
+        EXPECT_EQ(raised, c.error != nullptr ? at + c.error : "(nothing raised)");
+    }
+}
+
 // ---- Doors ----
 
 // A door far ahead of the player (so the player's probe does not reach it), then one pass of the timed
@@ -1018,6 +1050,48 @@ TEST_F(PlayerTest, AShotEndsAtAWallAndAShortBlowEndsAfterItsOneStep) {
     EXPECT_TRUE(still.hasFlag(ObjectFlag::Dead));
     EXPECT_EQ(still.exploded, 0);
     EXPECT_EQ(world->liveDynamicCount, live);
+}
+
+// An open door on the grid's edge leads nowhere: the cells stop there. Walking into it keeps the player in
+// the door's cell, and a shot through it ends at the edge; neither goes on into the void beyond.
+TEST_F(PlayerTest, AnOpenDoorOnTheEdgeOfTheGridLeadsNowhere) {
+    struct Case {
+        const char* edge;
+        std::vector<std::string> things;
+        int16_t heading;
+        int32_t doorColumn, doorRow;
+    };
+    const Case cases[] = {
+        {"north", {"XXKXX", "X   X", "X   X", "X   X", "X   X", "X   X", "X M X", "XXXXX"}, 0, 2, 7},
+        {"south", {"XXXXX", "X   X", "X   X", "X   X", "X   X", "X   X", "X M X", "XXKXX"}, 180, 2, 0},
+        {"east", {"XXXXX", "X   X", "X   X", "X   X", "X   X", "X   X", "X MKK", "XXXXX"}, 270, 4, 1},
+        {"west", {"XXXXX", "X   X", "X   X", "X   X", "X   X", "X   X", "KKM X", "XXXXX"}, 90, 0, 1},
+    };
+    const auto onGrid = [this](const Placement& p) {
+        return p.x >= 0 && p.z >= 0 && p.x < world->levelWidth * kSide && p.z < world->levelLength * kSide;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        build(c.things, kOpenFloor);
+        auto& door = dynamic_cast<DoorObject&>(*world->object('K'));
+        door.flags |= ObjectFlag::Passable;  // standing open
+        at().heading = c.heading;
+        for (int i = 0; i < 40; ++i) {
+            tick(Command::Forward);
+            ASSERT_TRUE(onGrid(at())) << "tick " << i << " at " << at().x << ", " << at().z;
+        }
+        EXPECT_EQ(cellOfPlayer(), world->cellIndex(c.doorColumn, c.doorRow)) << "it walked into the door";
+    }
+
+    // A shot through the open door on the north edge ends there.
+    build(cases[0].things, kOpenFloor);
+    world->object('K')->flags |= ObjectFlag::Passable;
+    ProjectileObject& shot = launchShot(*world, '3', player(), centre(2), centre(6));
+    for (int pass = 0; pass < 40 && shot.exploded == 0; ++pass) {
+        scheduler.runTimedActions();
+        ASSERT_TRUE(onGrid(shot.placement)) << "pass " << pass;
+    }
+    EXPECT_EQ(shot.exploded, 1);
 }
 
 // The player's shot is aimed at a monster standing on a ledge, which a level shot would pass under; at one

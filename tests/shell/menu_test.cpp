@@ -12,10 +12,12 @@
 #include "base/little_endian.h"
 #include "objects/actors.h"
 #include "shell/checkpoint.h"
+#include "shell/demo.h"
 #include "shell/level_screen.h"
 #include "shell/startup.h"
 #include "sound/music_device.h"
 #include "support/errors.h"
+#include "support/full_disk.h"
 #include "support/game_harness.h"
 
 namespace ch {
@@ -400,6 +402,82 @@ TEST_F(CheckpointTest, ACheckpointThatCannotBeWrittenEndsTheGameCleanly) {
     h.app.reset();
     EXPECT_EQ(game.world, nullptr) << "the level was ended on the way out";
     EXPECT_FALSE(h.platform.hasWindow());
+}
+
+// Continuing from a save file that holds no level to continue (empty, cut before the level number, or
+// naming level 0 or below) reports the damaged save, not a level file that does not exist.
+TEST_F(CheckpointTest, ContinuingFromADamagedSaveNamesTheSave) {
+    std::string zeros(SaveRecord::kBytes, '\0');
+    std::string negative = zeros;
+    putS32(reinterpret_cast<uint8_t*>(negative.data()), -4);
+    std::string wrapsToZero = zeros;
+    putS32(reinterpret_cast<uint8_t*>(wrapsToZero.data()), 0x10000);  // the level number is 16-bit
+    for (const std::string& content :
+         {std::string(), std::string("\x02\x00", 2), zeros, negative, wrapsToZero}) {
+        SCOPED_TRACE(content.size());
+        test::GameHarness run(CH_BUILT_DATA_DIR, "MaxLevel=2\n");
+        test::writeFile(run.dir.file("save/ch.sav"), content);
+        run.start();
+        run.press(Key::Enter);
+        ASSERT_TRUE(run.stepUntil(
+            [&] {
+                auto* m = dynamic_cast<MenuScreen*>(run.app->currentScreen());
+                return m != nullptr && m->menuMode == MenuMode::Menu;
+            },
+            10));
+        const int code = runUnderErrorHandler(run.game, [&] {
+            run.press(Key::Down);
+            run.steps(2);
+            run.press(Key::Enter);
+            run.steps(3);
+            return 1;
+        });
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(run.platform.messageBoxes().size(), 1u);
+        EXPECT_EQ(run.platform.messageBoxes()[0].text, "\nDamaged file " + run.dir.file("save/ch.sav"));
+        EXPECT_EQ(test::readFile(run.dir.file("save/ch.sav")), content) << "the save is left as it is";
+    }
+}
+
+// A full disk at the exit: the last checkpoint stays as it was and the error names the save file.
+TEST_F(CheckpointTest, AFullDiskKeepsTheLastCheckpointAndSaysWhichFileFailed) {
+    std::string previous(SaveRecord::kBytes, '\0');
+    putS32(reinterpret_cast<uint8_t*>(previous.data()), 7);
+    test::writeFile(h.dir.file("save/ch.sav"), previous);
+    h.start();
+    openTheMenu();
+    choose(1);
+    h.steps(2);
+    ASSERT_TRUE(h.stepUntil([&] { return game.state.phase == 6; }, 20));
+    player().give(1000, 1);
+    ASSERT_TRUE(h.stepUntil([&] { return game.prompt.open; }, 5));
+    int code = 0;
+    {
+        test::FullDisk disk(100);
+        code = runUnderErrorHandler(game, [&] {
+            h.press(Key::Enter);
+            h.steps(4);
+            return 1;
+        });
+    }
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(h.platform.messageBoxes().size(), 1u);
+    EXPECT_EQ(h.platform.messageBoxes()[0].text, "\nFile write error " + h.dir.file("save/ch.sav"));
+    EXPECT_EQ(save(), previous);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.file("save")),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "nothing but the save file in its folder";
+
+    // A recording that cannot be written keeps the previous demo the same way.
+    test::writeFile(h.dir.file("data/demo9.dem"), "previous demo");
+    DemoBuffer demo(game.blocks, game.errorLog);
+    {
+        test::FullDisk disk(100);
+        EXPECT_EQ(test::raisedText([&] { demo.saveDemo(h.dir.file("data/demo9.dem")); }),
+                  "\nWrite error! " + h.dir.file("data/demo9.dem"));
+    }
+    EXPECT_EQ(test::readFile(h.dir.file("data/demo9.dem")), "previous demo");
 }
 
 TEST_F(CheckpointTest, AFolderInPlaceOfTheSaveFileIsReportedAsTheSaveFile) {

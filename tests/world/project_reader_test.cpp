@@ -369,6 +369,15 @@ TEST_F(ProjectReaderTest, BadInputIsReportedWithTheFileAndTheLine) {
         {kIni + kSprite + "A 5 0 1 1 1 100 0 400\n", at + " line 7: Object A: turn rate 400 is not 0..359"},
         {kIni + kSprite + "W 10 0 1 1 1 12 0 50 1 Gun\n",
          at + " line 7: Object W: weapon slot 12 is not 0..9"},
+        // A number too large for its field, or a line cut short, is named with its line rather than
+        // shifting the fields after it until an empty resource name fails.
+        {kIni + kSprite + "Z 9 0 1 99999 1 100 0 10 KSTE2 KSTE2 s d 10 1000 a 0 0 -5 _ 0 0\n",
+         at + " line 7: Object Z: height 99999 is not -32768..32767"},
+        {kIni + kSprite + "Z 9 0 1 1 1 99999999999999 0 10 KSTE2 KSTE2 s d 10 1000 a 0 0 -5 _ 0 0\n",
+         at + " line 7: Object Z: tail field 1 (99999999999999) is not -2147483648..2147483647"},
+        {kIni + kSprite + "Z 9 0 1 1 1 100 0 10\n",
+         at + " line 7: Object Z: the line ends before tail field 4"},
+        {kIni + kSprite + "D 7 0 1 1 1 1\n", at + " line 7: Object D: the line ends before tail field 2"},
     };
     // Every kind of line break gives the same lines and the same line numbers.
     for (const std::string breakText : {"\n", "\r\n", "\r"}) {

@@ -113,6 +113,8 @@ TEST_F(WorldTest, FreeAndDeadCodesAreHandedOut) {
     buildDefault();
     EXPECT_EQ(world->allocateCode(), 0);
     EXPECT_EQ(world->liveDynamicCount, 1);
+    EXPECT_TRUE(world->dynamicCode(0));
+    EXPECT_FALSE(world->dynamicCode('W'));
     ObjectDefinition definition;
     definition.kind = static_cast<int16_t>(ObjectKind::Decoration);
     definition.flags = ObjectFlag::Dead;
@@ -122,6 +124,35 @@ TEST_F(WorldTest, FreeAndDeadCodesAreHandedOut) {
     EXPECT_EQ(world->allocateCode(), 0);
     EXPECT_EQ(world->object(0), nullptr);
     EXPECT_EQ(world->liveDynamicCount, 2);
+}
+
+// A dead flag frees a code only on an object handed a code during play that no longer acts: the level's own
+// objects stay wherever the maps, faces and actions point at them.
+TEST_F(WorldTest, DeadObjectsThatArePointedAtKeepTheirCodes) {
+    buildDefault();
+    for (const uint8_t code : {uint8_t{'W'}, uint8_t{'M'}, uint8_t{'H'}, uint8_t{' '}}) {
+        world->object(code)->flags |= ObjectFlag::Dead;
+    }
+    // Codes 0..31 go to objects that are dead but still animating.
+    ObjectDefinition definition;
+    definition.kind = static_cast<int16_t>(ObjectKind::Decoration);
+    definition.flags = ObjectFlag::Dead | ObjectFlag::Animated;
+    std::istringstream noTail;
+    for (int32_t expected = 0; expected < 32; ++expected) {
+        const int32_t code = world->allocateCode();
+        ASSERT_EQ(code, expected);
+        definition.image = world->object('R')->currentImageField;
+        definition.flic = world->object('W')->flic;
+        world->placeCode(code, createObject(services, definition, noTail));
+        ASSERT_EQ(world->object(static_cast<uint8_t>(code))->count(), 1) << "animating";
+    }
+    const GameObject* space = world->object(' ');
+    EXPECT_EQ(world->allocateCode(), 33) << "past the dead but animating ones and the level's space cell";
+    EXPECT_EQ(world->object(' '), space);
+    EXPECT_NE(world->object('W'), nullptr);
+    EXPECT_NE(world->object('M'), nullptr);
+    EXPECT_NE(world->object('H'), nullptr);
+    EXPECT_EQ(world->liveDynamicCount, 33);
 }
 
 TEST_F(WorldTest, FloorUnderLooksAtThreeCornersOnly) {
