@@ -212,17 +212,36 @@ TEST_F(ShippedLevels, LevelOnesFirstMonsterLetsAPlayerStandingStillLiveFifteenSe
 
 TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
     buildBoth("level2", [](const World& world) {
-        EXPECT_EQ(world.levelWidth, 24);
-        EXPECT_EQ(world.levelLength, 20);
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
+        // The view keeps face corners in 16 bits: a cell beyond them would wrap and draw nothing.
+        EXPECT_LE(world.levelWidth * world.cellSide, 32768);
+        EXPECT_LE(world.levelLength * world.cellSide, 32768);
         ASSERT_NE(world.startObject, nullptr);
         EXPECT_EQ(world.viewer, world.startObject);
+        // Column 5 of the map's third line from the bottom, on the bay's floor.
+        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, 2 * 1024 + 512);
         EXPECT_EQ(world.startPlacement.y, -600);
-        EXPECT_EQ(world.object('A')->objectKind(), ObjectKind::HazardFloor);
+        const auto* acid = dynamic_cast<const HazardFloorObject*>(world.object('A'));
+        ASSERT_NE(acid, nullptr);
+        EXPECT_EQ(acid->attribute, Attribute::Health);
+        EXPECT_LT(acid->amountPerSecond, 0);
+        // The dais's trigger calls out monsters that the build held back.
+        const auto* trigger = dynamic_cast<const TriggerObject*>(world.object('T'));
+        ASSERT_NE(trigger, nullptr);
+        ASSERT_FALSE(trigger->spawnList.empty());
+        for (const char code : trigger->spawnList) {
+            const auto* monster =
+                dynamic_cast<const MonsterObject*>(world.object(static_cast<uint8_t>(code)));
+            ASSERT_NE(monster, nullptr) << code;
+            EXPECT_EQ(monster->hidden, 1) << code;
+        }
         size_t faces = 0;
         for (const auto& list : world.faceLists) {
             faces += list.size();
         }
-        EXPECT_GT(faces, 400u);
+        EXPECT_GT(faces, 1000u);
     });
 }
 

@@ -68,7 +68,7 @@ constexpr Viewpoint kViewpoints[] = {
     {"steps", "level1", 15872, 16896, 0, 60},
     {"down", "level1", 12030, 13300, 133, -66},
     {"door", "level1", 23552, 13824, 90, 0, 6},
-    {"gratingdoor", "level2", 4608, 8704, 0, 0},
+    {"gratingdoor", "level2", 3584, 10752, 0, 0},
     // Each weapon in the player's hands in the hall: the pole axe and the axe at rest, the gun and the
     // machine gun at their muzzle flash with the bullet leaving, the staff's bolt in flight.
     {"poleaxe", "level1", 11776, 12800, 0, 0, 0, 1},
