@@ -514,8 +514,8 @@ Style ashenGate() {
             {
                 {4, 0, &kAeolian, "1 1 6 5M", kDrone | kBells | kWind | kPad, Treatment::Both, Voice::Brass,
                  -1, 0, 0.75, 0.85, 0.6},
-                {8, 0, &kAeolian, "1 6 4 5M 6 4 5M 1", kFull, Treatment::Both, Voice::Brass, -1, 0, 0.65, 0.7,
-                 0.15},
+                {8, 0, &kAeolian, "1 6 4 5M 6 4 5M 1", kDrone | kBass | kMelody | kDrums, Treatment::Both,
+                 Voice::Brass, -1, 0, 0.75, 0.8, 0.15},
                 {8, 0, &kAeolian, "1 6 4 5M 6 4 5M 1", kFull | kCounter, Treatment::Both, Voice::Strings, 0,
                  1, 0.75, 0.8, 0},
                 {8, 3, &kIonian, "1 4 6 5 1 4 5 1", kPad | kBass | kArp | kMelody, Treatment::Inverted,
@@ -527,7 +527,7 @@ Style ashenGate() {
                 {8, 0, &kAeolian, "1 6 4 5M 6 4 5M 1", kFull | kCounter | kArp | kBells, Treatment::Both,
                  Voice::Brass, 0, 3, 0.95, 1.0, 0},
                 {4, 0, &kAeolian, "6 4 5M 1", kDrone | kPad | kBass | kMelody | kDrums | kBells,
-                 Treatment::Answer, Voice::Brass, -1, 0, 0.8, 0.55, 0.3},
+                 Treatment::Answer, Voice::Brass, 0, 0, 0.8, 0.55, 0.3},
             }};
 }
 
