@@ -256,8 +256,9 @@ double decibels(double level) {
     return 20.0 * std::log10(level);
 }
 
-// The music files the game build wrote are what the builder makes again now, and they sound like music:
-// the right length, room for the effects, no offset, a sensible loudness and no silent holes.
+// The music files the game build wrote are what the builder makes again now, and they sound like music a
+// level can last on: at least three minutes, peaking at the music's level with no clipping, no offset, a
+// sensible loudness, no silent holes, and louder and quieter passages rather than one level throughout.
 TEST(MusicContentTest, TheBuiltTracksAreTheSameBytesAgainAndDecodeToSensibleSound) {
     test::TempDir dir;
     const std::vector<std::string> written = content::writeMusicTracks(dir.path());
@@ -274,8 +275,8 @@ TEST(MusicContentTest, TheBuiltTracksAreTheSameBytesAgainAndDecodeToSensibleSoun
         EXPECT_EQ(decoded.channels, 1);
         EXPECT_EQ(decoded.rate, kMusicRate);
         const double seconds = static_cast<double>(decoded.samples.size()) / kMusicRate;
-        EXPECT_GE(seconds, 55.0);
-        EXPECT_LE(seconds, 90.0);
+        EXPECT_GE(seconds, 180.0);
+        EXPECT_LE(seconds, 300.0);
         if (seconds < 10.0) {
             continue;
         }
@@ -285,17 +286,30 @@ TEST(MusicContentTest, TheBuiltTracksAreTheSameBytesAgainAndDecodeToSensibleSoun
             peak = std::max(peak, static_cast<double>(std::abs(v)));
             sum += v;
         }
+        // The encoder may overshoot the level it was given by a little, never by a decibel.
+        EXPECT_LT(peak, content::kMusicPeak * 1.12) << "louder than the music's level";
         EXPECT_LE(peak, content::kMusicPeakDecoded) << "no room left for the effects";
+        EXPECT_GT(peak, content::kMusicPeak * 0.9) << "not brought up to the music's level";
         EXPECT_LT(std::abs(sum / static_cast<double>(decoded.samples.size())), 0.002) << "an offset";
         const double level = decibels(rmsOf(decoded.samples, 0, decoded.samples.size()));
         EXPECT_GT(level, -30.0);
-        EXPECT_LT(level, -18.0);
-        // Two-second windows from the first to the last few seconds, where the music fades.
+        EXPECT_LT(level, -14.0);
+        // Two-second windows from the first few seconds, where the music comes in, to the last, where it
+        // fades.
         const size_t window = 2 * kMusicRate;
-        for (size_t at = kMusicRate; at + window + 4 * kMusicRate <= decoded.samples.size(); at += window) {
-            EXPECT_GT(decibels(rmsOf(decoded.samples, at, window)), -38.0)
-                << "a silent hole at " << at / kMusicRate << " s";
+        double quietest = 0.0;
+        double loudest = -200.0;
+        for (size_t at = 2 * kMusicRate; at + window + 6 * kMusicRate <= decoded.samples.size();
+             at += window) {
+            const double windowLevel = decibels(rmsOf(decoded.samples, at, window));
+            EXPECT_GT(windowLevel, -40.0) << "a silent hole at " << at / kMusicRate << " s";
+            quietest = std::min(quietest, windowLevel);
+            loudest = std::max(loudest, windowLevel);
         }
+        EXPECT_GT(loudest - quietest, 6.0) << "no quieter and louder sections";
+        // The end fades out to silence rather than stopping.
+        EXPECT_LT(decibels(rmsOf(decoded.samples, decoded.samples.size() - kMusicRate / 10, kMusicRate / 10)),
+                  -60.0);
     }
 }
 
@@ -338,17 +352,52 @@ TEST(MusicContentTest, EveryVoicePlaysItsNotesInTune) {
         int midi;
     };
     const Case cases[] = {
-        {content::Voice::Bass, "bass", 36},   {content::Voice::Bass, "bass", 45},
-        {content::Voice::Pad, "pad", 57},     {content::Voice::Pad, "pad", 64},
-        {content::Voice::Lead, "lead", 69},   {content::Voice::Lead, "lead", 81},
-        {content::Voice::Pluck, "pluck", 57}, {content::Voice::Pluck, "pluck", 68},
-        {content::Voice::Pluck, "pluck", 80},
+        {content::Voice::Bass, "bass", 36},       {content::Voice::Bass, "bass", 45},
+        {content::Voice::Pad, "pad", 57},         {content::Voice::Pad, "pad", 64},
+        {content::Voice::Lead, "lead", 69},       {content::Voice::Lead, "lead", 81},
+        {content::Voice::Pluck, "pluck", 57},     {content::Voice::Pluck, "pluck", 68},
+        {content::Voice::Pluck, "pluck", 80},     {content::Voice::Organ, "organ", 50},
+        {content::Voice::Organ, "organ", 74},     {content::Voice::Strings, "strings", 55},
+        {content::Voice::Strings, "strings", 79}, {content::Voice::Brass, "brass", 50},
+        {content::Voice::Brass, "brass", 67},     {content::Voice::Flute, "flute", 72},
+        {content::Voice::Flute, "flute", 84},     {content::Voice::Growl, "growl", 36},
+        {content::Voice::Growl, "growl", 48},
     };
     for (const Case& c : cases) {
         const std::vector<float> note = content::renderNote(c.voice, c.midi, 0.6);
         const double pitch = pitchOf(note, kMusicRate / 5, 2048);
         const double cents = 1200.0 * std::log2(pitch / content::noteFrequency(c.midi));
         EXPECT_LT(std::abs(cents), 5.0) << c.name << " note " << c.midi << " sounds at " << pitch << " Hz";
+    }
+}
+
+// A note may not start or stop on a step, which would be heard as a click: every voice begins from
+// silence and has faded to nothing before it falls silent.
+TEST(MusicContentTest, EveryVoiceStartsAndEndsWithoutAStep) {
+    const content::Voice voices[] = {content::Voice::Lead,  content::Voice::Pad,   content::Voice::Bass,
+                                     content::Voice::Pluck, content::Voice::Organ, content::Voice::Strings,
+                                     content::Voice::Brass, content::Voice::Flute, content::Voice::Bell,
+                                     content::Voice::Growl};
+    for (const content::Voice voice : voices) {
+        for (const int midi : {40, 64, 88}) {
+            SCOPED_TRACE("voice " + std::to_string(static_cast<int>(voice)) + " note " +
+                         std::to_string(midi));
+            const std::vector<float> note = content::renderNote(voice, midi, 0.4);
+            float peak = 0.0f;
+            size_t first = note.size();
+            size_t last = 0;
+            for (size_t i = 0; i < note.size(); ++i) {
+                peak = std::max(peak, std::abs(note[i]));
+                if (note[i] != 0.0f) {
+                    first = std::min(first, i);
+                    last = i;
+                }
+            }
+            ASSERT_GT(peak, 0.05f) << "no sound";
+            EXPECT_LT(std::abs(note[first]), 0.05f * peak) << "starts on a step";
+            EXPECT_LT(std::abs(note[last]), 0.01f * peak) << "stops on a step";
+            EXPECT_LT(last + 1, note.size()) << "still sounding a second after its release began";
+        }
     }
 }
 

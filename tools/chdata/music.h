@@ -1,5 +1,6 @@
-// The game's music: a small synthesiser plays four short pieces written here as notes, and the pieces are
-// stored as the Ogg Vorbis track files that stand for the tracks of the music disc.
+// The game's music: a small synthesiser plays four pieces written here as motifs and sections, and the
+// pieces are stored as the Ogg Vorbis track files that stand for the tracks of the music disc. A level's
+// piece plays once, so each lasts as long as a level usually takes.
 #pragma once
 
 #include <cstdint>
@@ -22,17 +23,23 @@ double noteFrequency(int midi);
 
 // The synthesiser's instruments.
 enum class Voice {
-    Lead,   // a breathy reed-like melody voice with a slow vibrato
-    Pad,    // two slightly detuned soft saw-like tones with a slow swell
-    Bass,   // a round plucked low voice
-    Pluck,  // a plucked string (a lute or harp)
+    Lead,     // a breathy reed-like melody voice with a slow vibrato
+    Pad,      // two slightly detuned soft saw-like tones with a slow swell
+    Bass,     // a round plucked low voice
+    Pluck,    // a plucked string (a lute or harp)
+    Organ,    // drawbar-like additive pipes
+    Strings,  // a bowed section: two detuned bright tones, slow attack and vibrato
+    Brass,    // a horn by frequency modulation, brighter as it gets louder
+    Flute,    // a breathy recorder
+    Bell,     // an inharmonic struck bell that rings on
+    Growl,    // a plucked, biting frequency-modulated bass
 };
 
 // One note of one voice alone, dry, held for the given time and followed by its release: the building
 // block of the pieces, and what the checks of pitch and level look at.
 std::vector<float> renderNote(Voice voice, int midi, double seconds);
 
-// Disc track 1 .. kMusicTracks: mono samples in -1 .. 1 at kMusicRate.
+// Disc track 1 .. kMusicTracks: mono samples at kMusicRate peaking at kMusicPeak.
 std::vector<float> renderTrack(int track);
 
 // The Ogg Vorbis file of mono samples. The stream's serial number is fixed, so the same samples always
