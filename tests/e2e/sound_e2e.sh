@@ -25,12 +25,12 @@ ini="$folder/data/ch.ini"
 sed -i '/^VolumeMusic=/d' "$ini"
 echo "VolumeMusic=0" >> "$ini"
 for level in "$folder"/data/level1.lv "$folder"/data/level1-1.lv; do
-  # The row in front of the player's start gains a flask in the player's column.
-  sed -i 's/^X\.\.\.\.\.\.\.\.\.\.\.\.\.\.B\.\.\.\.\.\.\.X$/X..........F...B.......X/' "$level"
-  grep -q '^X\.\.\.\.\.\.\.\.\.\.F\.\.\.B\.\.\.\.\.\.\.X$' "$level" || { echo "no flask set down in $level" >&2; exit 1; }
+  # The cell ahead of the player's start (it faces east) gains a flask.
+  sed -i 's/^\(X*\.\)M\.j/\1MFj/' "$level"
+  grep -q '^X*\.MFj' "$level" || { echo "no flask set down in $level" >&2; exit 1; }
   # The player starts with half its health, so that the flask is taken.
-  sed -i 's/^\(M 1 [0-9]* [^ ]* 600 0 200 0 10\) 100 /\1 50 /' "$level"
-  grep -q '^M 1 [0-9]* [^ ]* 600 0 200 0 10 50 ' "$level" || { echo "no wounded player in $level" >&2; exit 1; }
+  sed -i 's/^\(M 1 [0-9]* [^ ]* 600 0 200 [0-9]* 10\) 100 /\1 50 /' "$level"
+  grep -q '^M 1 [0-9]* [^ ]* 600 0 200 [0-9]* 10 50 ' "$level" || { echo "no wounded player in $level" >&2; exit 1; }
 done
 "$chdata" export "$folder/data/ch.dat" PICKUP_HEALTH "$work/flask.wav"
 
