@@ -1,5 +1,7 @@
 #include "runs.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -408,6 +410,24 @@ class RunPlayer {
     int ticks_ = 0;
 };
 
+// A folder of the system's temporary folder, removed with everything in it when it goes.
+struct PrivateFolder {
+    PrivateFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "chdata-runs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw ContentError("cannot make a temporary folder for the runs' checkpoints");
+        }
+        path = pattern;
+    }
+    ~PrivateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    std::string path;
+};
+
 void writeCommandFile(const std::string& path, const std::vector<uint32_t>& words) {
     if (words.size() + 1 > static_cast<size_t>(DemoBuffer::kWords)) {
         throw ContentError(path + ": the run is longer than a command file holds");
@@ -449,8 +469,6 @@ std::vector<std::string> recordRuns(const std::string& baseFolder, const std::ve
     if (scripts.empty()) {
         return written;
     }
-    // The campaign starts afresh: a checkpoint left from earlier play must not reach level 1's run.
-    std::filesystem::remove(baseFolder + "save/ch.sav");
     HeadlessGame session(baseFolder);
     Settings& settings = session.game.settings;
     settings.quality = 0;
@@ -463,6 +481,10 @@ std::vector<std::string> recordRuns(const std::string& baseFolder, const std::ve
     session.start();
     // As with the demos: the folder being built keeps its settings file as it is.
     session.game.paths.settingsFile.clear();
+    // The campaign's checkpoints go to a folder of their own: the base folder may be a player's, whose saved
+    // game must neither reach level 1's run nor be replaced by the run's.
+    const PrivateFolder saves;
+    session.game.paths.savePrefix = saves.path + "/ch";
 
     Game& game = session.game;
     // Each level's words, by the level that read them.
