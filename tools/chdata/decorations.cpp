@@ -481,31 +481,7 @@ Picture standing(const Model& m, int size, double yaw, double pitch) {
     view.pitch = pitch;
     view.samples = 3;
     view.outlineWidth = 1;
-    const Picture p = model::render(m, view);
-    int x0 = p.width();
-    int y0 = p.height();
-    int x1 = -1;
-    int y1 = -1;
-    for (int y = 0; y < p.height(); ++y) {
-        for (int x = 0; x < p.width(); ++x) {
-            if (!isTransparent(p.at(x, y))) {
-                x0 = std::min(x0, x);
-                y0 = std::min(y0, y);
-                x1 = std::max(x1, x);
-                y1 = std::max(y1, y);
-            }
-        }
-    }
-    if (x1 < 0) {
-        return Picture(1, 1, 0);
-    }
-    Picture out(x1 - x0 + 1, y1 - y0 + 1, 0);
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            out.at(x - x0, y - y0) = p.at(x, y);
-        }
-    }
-    return out;
+    return trimmed(model::render(m, view));
 }
 
 // An oak barrel: bellied staves held by four iron hoops, the lid sunk below the rim.

@@ -27,9 +27,12 @@ constexpr NamedKey kScriptKeys[] = {
     {"Up", Key::Up},         {"Down", Key::Down},       {"Left", Key::Left},         {"Right", Key::Right},
     {"Shift", Key::Shift},   {"Control", Key::Control}, {"Alt", Key::Alt},           {"Comma", Key::Comma},
     {"Period", Key::Period}, {"PageUp", Key::PageUp},   {"PageDown", Key::PageDown}, {"Home", Key::Home},
+    {"Enter", Key::Enter},
 };
 
-uint8_t keyNamed(const std::string& name, const std::string& where) {
+}  // namespace
+
+uint8_t scriptKey(const std::string& name, const std::string& where) {
     for (const NamedKey& named : kScriptKeys) {
         if (name == named.name) {
             return named.key;
@@ -37,6 +40,8 @@ uint8_t keyNamed(const std::string& name, const std::string& where) {
     }
     throw ContentError(where + ": unknown key " + name);
 }
+
+namespace {
 
 DemoScript readScript(const std::filesystem::path& path, int number) {
     std::ifstream in(path);
@@ -63,7 +68,7 @@ DemoScript readScript(const std::filesystem::path& path, int number) {
             DemoStep step;
             step.keys.assign(parts.begin() + 1, parts.end() - 1);
             for (const std::string& key : step.keys) {
-                keyNamed(key, where);
+                scriptKey(key, where);
             }
             step.ticks = std::atoi(parts.back().c_str());
             if (step.ticks <= 0) {
@@ -106,11 +111,11 @@ void recordDemo(const std::string& base, const DemoScript& script, int quality, 
         [&game, levelFile] { return std::make_unique<LevelScreen>(game, levelFile, DemoMode::Recording); });
     for (const DemoStep& step : script.steps) {
         for (const std::string& key : step.keys) {
-            session.keyDown(keyNamed(key, "demo"));
+            session.keyDown(scriptKey(key, "demo"));
         }
         session.steps(step.ticks);
         for (const std::string& key : step.keys) {
-            session.keyUp(keyNamed(key, "demo"));
+            session.keyUp(scriptKey(key, "demo"));
         }
     }
     session.steps(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct DemoScript {
     std::string level;  // a level source of content/levels, without ".lv"
     std::vector<DemoStep> steps;
 };
+
+// The key of a script's key name (Up, Down, Left, Right, Shift, Control, Alt, Comma, Period, PageUp,
+// PageDown, Home, Enter); where names the script line for the error an unknown name raises.
+uint8_t scriptKey(const std::string& name, const std::string& where);
 
 // The scripts of content/demos, in demo number order; numbers run 1, 2, ... without gaps.
 std::vector<DemoScript> readDemoScripts(const std::string& contentFolder);

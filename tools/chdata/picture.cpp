@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -188,6 +189,33 @@ bool readPng(const std::string& path, Picture& picture) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return true;
+}
+
+Picture trimmed(const Picture& p) {
+    int x0 = p.width();
+    int y0 = p.height();
+    int x1 = -1;
+    int y1 = -1;
+    for (int y = 0; y < p.height(); ++y) {
+        for (int x = 0; x < p.width(); ++x) {
+            if (!isTransparent(p.at(x, y))) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    if (x1 < 0) {
+        return Picture(1, 1, 0);
+    }
+    Picture out(x1 - x0 + 1, y1 - y0 + 1, 0);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            out.at(x - x0, y - y0) = p.at(x, y);
+        }
+    }
+    return out;
 }
 
 }  // namespace ch::content

@@ -67,6 +67,9 @@ std::vector<uint8_t> encodeFlic(int16_t degreesPerDirection, int16_t framesPerDi
 Picture decodeSprite(std::span<const uint8_t> bytes, bool columns);
 
 // Writes an 8-bit RGBA PNG.
+// The picture cut down to its opaque part (at least one pixel).
+Picture trimmed(const Picture& p);
+
 bool writePng(const std::string& path, const Picture& picture);
 // Reads an 8-bit RGB or RGBA PNG as writePng writes them; false when the file is missing or not such a PNG.
 bool readPng(const std::string& path, Picture& picture);

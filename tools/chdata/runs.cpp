@@ -16,6 +16,7 @@
 #include "base/keys.h"
 #include "base/little_endian.h"
 #include "content.h"
+#include "demos.h"
 #include "objects/actors.h"
 #include "shell/demo.h"
 #include "shell/headless_game.h"
@@ -36,27 +37,6 @@ constexpr int kLevelEndTickLimit = 400;
 constexpr int kOutOfSightLimit = 150;
 // Close enough to the middle of a cell to call it reached.
 constexpr int32_t kArrived = 200;
-
-struct NamedKey {
-    const char* name;
-    uint8_t key;
-};
-
-constexpr NamedKey kScriptKeys[] = {
-    {"Up", Key::Up},         {"Down", Key::Down},       {"Left", Key::Left},         {"Right", Key::Right},
-    {"Shift", Key::Shift},   {"Control", Key::Control}, {"Alt", Key::Alt},           {"Comma", Key::Comma},
-    {"Period", Key::Period}, {"PageUp", Key::PageUp},   {"PageDown", Key::PageDown}, {"Home", Key::Home},
-    {"Enter", Key::Enter},
-};
-
-uint8_t keyNamed(const std::string& name, const std::string& where) {
-    for (const NamedKey& named : kScriptKeys) {
-        if (name == named.name) {
-            return named.key;
-        }
-    }
-    throw ContentError(where + ": unknown key " + name);
-}
 
 int number(const std::string& word, const std::string& where) {
     try {
@@ -113,7 +93,7 @@ RunScript readScript(const std::filesystem::path& path, int level) {
         // Checked now, so that a typing error shows before minutes of recording.
         if (command.verb == "hold") {
             for (size_t i = 0; i + 1 < command.words.size(); ++i) {
-                keyNamed(command.words[i], where);
+                scriptKey(command.words[i], where);
             }
         }
         if (command.verb == "kill") {
@@ -183,7 +163,7 @@ class RunPlayer {
         if (c.verb == "hold" || c.verb == "wait") {
             std::set<uint8_t> keys;
             for (size_t i = 0; i + 1 < c.words.size(); ++i) {
-                keys.insert(keyNamed(c.words[i], c.where));
+                keys.insert(scriptKey(c.words[i], c.where));
             }
             for (int n = number(c.words.back(), c.where); n > 0; --n) {
                 tick(keys);
