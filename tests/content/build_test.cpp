@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,23 +26,34 @@ std::vector<ManifestLine> gameManifest() {
     return readManifest(std::string(CH_CONTENT_DIR) + "/manifest.txt");
 }
 
-ArchiveContent buildVariant(int quality) {
-    BuildOptions options;
-    options.quality = quality;
-    options.textureSize = quality == 0 ? 128 : 64;
-    options.contentFolder = CH_CONTENT_DIR;
-    return buildArchive(gameManifest(), options);
+// The archives the build wrote with chdata: ch.dat holds 128 x 128 textures, ch-1.dat 64 x 64.
+const std::vector<std::pair<std::string, int>> kBuiltArchives = {{"ch.dat", 0}, {"ch-1.dat", 1}};
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Building the smaller archive again in this process gives the bytes the build's own run of chdata wrote, so
+// the data is made from its sources alone (no clock, no address, no uninitialised byte leaks into it).
 TEST(ContentBuild, TheSameSourcesGiveTheSameBytes) {
-    const ArchiveContent first = buildVariant(1);
-    const ArchiveContent second = buildVariant(1);
-    ASSERT_EQ(first.entries().size(), second.entries().size());
-    for (size_t i = 0; i < first.entries().size(); ++i) {
-        EXPECT_EQ(first.entries()[i].name, second.entries()[i].name);
-        EXPECT_TRUE(first.entries()[i].bytes == second.entries()[i].bytes)
-            << windows1251ToUtf8(first.entries()[i].name);
+    BuildOptions options;
+    options.quality = 1;
+    options.textureSize = 64;
+    options.contentFolder = CH_CONTENT_DIR;
+    const ArchiveContent content = buildArchive(gameManifest(), options);
+    std::vector<ArchiveItem> items;
+    for (const auto& entry : content.entries()) {
+        items.push_back({entry.name, entry.bytes});
     }
+    test::TempDir dir;
+    const ErrorLog log;
+    WriteArchive(log, dir.file("ch-1.dat"), items);
+    const std::vector<uint8_t> again = fileBytes(dir.file("ch-1.dat"));
+    const std::vector<uint8_t> built = fileBytes(std::string(CH_BUILT_DATA_DIR) + "/ch-1.dat");
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(again.size(), built.size());
+    EXPECT_TRUE(again == built);
 }
 
 // Every resource the program asks for by a fixed name is in both archives and loads through the game's
@@ -56,29 +69,22 @@ TEST(ContentBuild, EveryNameTheProgramAsksForLoadsInBothVariants) {
                                               utf8ToWindows1251("КПОТОЛОК3"),
                                               utf8ToWindows1251("КПОЛ3")};
     const std::vector<std::string> flics = {"KSTE2"};
-    for (const int quality : {0, 1}) {
-        test::TempDir dir;
-        const ArchiveContent content = buildVariant(quality);
-        std::vector<ArchiveItem> items;
-        for (const auto& entry : content.entries()) {
-            items.push_back({entry.name, entry.bytes});
-        }
+    for (const auto& [file, quality] : kBuiltArchives) {
         const ErrorLog log;
-        WriteArchive(log, dir.file("ch.dat"), items);
         BlockAllocator blocks(log);
-        ResourceArchive archive(blocks, log, dir.file("ch.dat"));
+        ResourceArchive archive(blocks, log, std::string(CH_BUILT_DATA_DIR) + "/" + file);
 
         const uint8_t* palette = LoadPalette(archive, "GAMEP1");
         ASSERT_NE(palette, nullptr);
         for (const std::string& name : sprites) {
-            SCOPED_TRACE(windows1251ToUtf8(name) + " quality " + std::to_string(quality));
+            SCOPED_TRACE(windows1251ToUtf8(name) + " in " + file);
             const Image* image = LoadSprite(archive, PixelFormat::Rgb565, name);
             ASSERT_NE(image, nullptr);
             EXPECT_GT(image->width, 0);
             EXPECT_GT(image->height, 0);
         }
         for (const std::string& name : flics) {
-            SCOPED_TRACE(name + " quality " + std::to_string(quality));
+            SCOPED_TRACE(name + " in " + file);
             const Flic* flic = LoadFlic(archive, PixelFormat::Rgb565, name);
             ASSERT_NE(flic, nullptr);
             EXPECT_GE(flic->frameCount, 2);
@@ -119,7 +125,8 @@ double hueDistance(double a, double b) {
 // and coloured like the doors they open, so a key and its door are seen to belong together.
 TEST(ContentBuild, KeysWearTheirDoorsColourInBothArchives) {
     const std::vector<std::string> colours = {"yellow", "blue", "green"};
-    for (const auto& [file, size] : {std::pair{"ch.dat", 128}, std::pair{"ch-1.dat", 64}}) {
+    for (const auto& [file, quality] : kBuiltArchives) {
+        const int size = quality == 0 ? 128 : 64;
         const ErrorLog log;
         BlockAllocator blocks(log);
         ResourceArchive archive(blocks, log, std::string(CH_BUILT_DATA_DIR) + "/" + file);
@@ -199,7 +206,8 @@ TEST(ContentBuild, PropsStandOnTheFloorAtTheirSizeInBothArchives) {
     const std::vector<Prop> props = {{"BARREL", 350, 560}, {"CRATE", 350, 560},  {"STATUE", 900, 1300},
                                      {"TORCH", 800, 1100}, {"COLUMN", 350, 650}, {"BONES", 60, 260}};
     std::map<std::string, std::pair<int, int>> large;  // the 128 variant's width and height
-    for (const auto& [file, size] : {std::pair{"ch.dat", 128}, std::pair{"ch-1.dat", 64}}) {
+    for (const auto& [file, quality] : kBuiltArchives) {
+        const int size = quality == 0 ? 128 : 64;
         const ErrorLog log;
         BlockAllocator blocks(log);
         ResourceArchive archive(blocks, log, std::string(CH_BUILT_DATA_DIR) + "/" + file);

@@ -343,48 +343,49 @@ Campaign parse(const std::string& path) {
 }
 
 struct ReplaySetup {
-    const char* name;
+    const char* id;  // the test's name
     const char* settings;
 };
 
 // 320 x 200 with the whole view, and 1024 x 768 with a smaller window.
 constexpr ReplaySetup kSetups[] = {
-    {"320x200, full view", "Video=0\nWin=32\n"},
-    {"1024x768, view 20", "Video=5\nWin=20\n"},
+    {"Video320x200FullView", "Video=0\nWin=32\n"},
+    {"Video1024x768View20", "Video=5\nWin=20\n"},
 };
 
-TEST(RunReplay, EveryRecordedRunEndsAtItsExitAndPlaysAsBefore) {
+// Each setup is a test of its own, so that the two replay side by side.
+class RunReplay : public ::testing::TestWithParam<ReplaySetup> {};
+
+TEST_P(RunReplay, EveryRecordedRunEndsAtItsExitAndPlaysAsBefore) {
+    const ReplaySetup& setup = GetParam();
     const std::map<int, std::vector<uint32_t>> runs = recordedRuns();
     ASSERT_FALSE(runs.empty()) << "no recorded run in " << CH_BUILT_DATA_DIR;
     // Updating takes the first setup's replay as the new expectation; the others must still agree with it.
-    const Campaign expected =
-        updateRunDigests ? replay(runs, kSetups[0].settings, nullptr) : parse(CH_RUN_DIGESTS_FILE);
-    if (updateRunDigests) {
+    const bool writes = updateRunDigests && setup.settings == kSetups[0].settings;
+    const Campaign expected = writes ? replay(runs, setup.settings, nullptr) : parse(CH_RUN_DIGESTS_FILE);
+    if (writes) {
         std::ofstream(CH_RUN_DIGESTS_FILE, std::ios::binary) << format(expected);
         std::printf("wrote %s\n", CH_RUN_DIGESTS_FILE);
     }
 
-    for (const ReplaySetup& setup : kSetups) {
-        SCOPED_TRACE(setup.name);
-        const Campaign actual = replay(runs, setup.settings, &expected);
-        ASSERT_EQ(actual.levels.size(), runs.size()) << "the campaign stopped before its last level";
-        for (const auto& [level, record] : actual.levels) {
-            SCOPED_TRACE("level " + std::to_string(level));
-            const bool last = level == static_cast<int>(runs.size());
-            EXPECT_TRUE(last
-                            ? record.end == "the campaign ends at the exit"
-                            : record.end.rfind("checkpoint level " + std::to_string(level + 1) + " ", 0) == 0)
-                << "the level ended so: " << record.end;
-            const auto e = expected.levels.find(level);
-            ASSERT_NE(e, expected.levels.end())
-                << "no digests for the level: write them with --update-run-digests";
-            EXPECT_EQ(record.firstDifference, "") << "the run plays differently from here on";
-            EXPECT_EQ(record.digests.size(), e->second.digests.size())
-                << "the level took another number of ticks";
-            EXPECT_EQ(record.end, e->second.end) << "the level ended differently";
-        }
+    const Campaign actual = writes ? expected : replay(runs, setup.settings, &expected);
+    ASSERT_EQ(actual.levels.size(), runs.size()) << "the campaign stopped before its last level";
+    for (const auto& [level, record] : actual.levels) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const bool last = level == static_cast<int>(runs.size());
+        EXPECT_TRUE(last ? record.end == "the campaign ends at the exit"
+                         : record.end.rfind("checkpoint level " + std::to_string(level + 1) + " ", 0) == 0)
+            << "the level ended so: " << record.end;
+        const auto e = expected.levels.find(level);
+        ASSERT_NE(e, expected.levels.end()) << "no digests for the level: write them with --update-run-digests";
+        EXPECT_EQ(record.firstDifference, "") << "the run plays differently from here on";
+        EXPECT_EQ(record.digests.size(), e->second.digests.size()) << "the level took another number of ticks";
+        EXPECT_EQ(record.end, e->second.end) << "the level ended differently";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Setups, RunReplay, ::testing::ValuesIn(kSetups),
+                         [](const ::testing::TestParamInfo<ReplaySetup>& info) { return std::string(info.param.id); });
 
 }  // namespace
 }  // namespace ch

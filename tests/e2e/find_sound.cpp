@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
                 decibels(peakOf(capture, 0, capture.size())));
 
     constexpr double kSilence = 1.0 / 4096;
-    const auto firstLoud = [kSilence](const std::vector<double>& s) {
+    const auto firstLoud = [](const std::vector<double>& s) {
         return static_cast<size_t>(
-            std::find_if(s.begin(), s.end(), [kSilence](double v) { return std::abs(v) > kSilence; }) -
+            std::find_if(s.begin(), s.end(), [](double v) { return std::abs(v) > kSilence; }) -
             s.begin());
     };
     const size_t captureOnset = firstLoud(capture);

@@ -504,7 +504,10 @@ Picture handFrame(WeaponKind kind, const HandSetup& setup, const HandFrame& fram
     const View view = handView(setup);
     Picture picture = model::render(scene, view);
     const Vec3 muzzle{setup.muzzle.x, setup.muzzle.y - setup.hold, setup.muzzle.z};
-    const auto [mx, my] = model::project(view, place.apply(muzzle));
+    // Plain names rather than a structured binding: the lambdas below capture them.
+    const std::pair<double, double> muzzleAt = model::project(view, place.apply(muzzle));
+    const double mx = muzzleAt.first;
+    const double my = muzzleAt.second;
     if (frame.flare > 0.0) {
         const double r = (kind == WeaponKind::Gun ? 30.0 : 24.0) * frame.flare;
         paint(picture, flash(mx, my, r, kind == WeaponKind::Gun ? 7 : 5, frame.flare * 2.0,
@@ -528,7 +531,9 @@ Picture handFrame(WeaponKind kind, const HandSetup& setup, const HandFrame& fram
     if (frame.smear > 0.0) {
         // A pale blur along the arc the blade has just swept, thickest near the blade.
         const auto [rx, ry] = model::project(view, setup.rest.apply(muzzle));
-        const auto [fx, fy] = model::project(view, place.apply({0, 0, 0}));
+        const std::pair<double, double> gripAt = model::project(view, place.apply({0, 0, 0}));
+        const double fx = gripAt.first;
+        const double fy = gripAt.second;
         const double r0 = std::hypot(rx - fx, ry - fy);
         const double a0 = std::atan2(ry - fy, rx - fx);
         const double a1 = std::atan2(my - fy, mx - fx);
