@@ -377,15 +377,19 @@ TEST_P(RunReplay, EveryRecordedRunEndsAtItsExitAndPlaysAsBefore) {
                          : record.end.rfind("checkpoint level " + std::to_string(level + 1) + " ", 0) == 0)
             << "the level ended so: " << record.end;
         const auto e = expected.levels.find(level);
-        ASSERT_NE(e, expected.levels.end()) << "no digests for the level: write them with --update-run-digests";
+        ASSERT_NE(e, expected.levels.end())
+            << "no digests for the level: write them with --update-run-digests";
         EXPECT_EQ(record.firstDifference, "") << "the run plays differently from here on";
-        EXPECT_EQ(record.digests.size(), e->second.digests.size()) << "the level took another number of ticks";
+        EXPECT_EQ(record.digests.size(), e->second.digests.size())
+            << "the level took another number of ticks";
         EXPECT_EQ(record.end, e->second.end) << "the level ended differently";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, RunReplay, ::testing::ValuesIn(kSetups),
-                         [](const ::testing::TestParamInfo<ReplaySetup>& info) { return std::string(info.param.id); });
+                         [](const ::testing::TestParamInfo<ReplaySetup>& info) {
+                             return std::string(info.param.id);
+                         });
 
 }  // namespace
 }  // namespace ch

@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
     constexpr double kSilence = 1.0 / 4096;
     const auto firstLoud = [](const std::vector<double>& s) {
         return static_cast<size_t>(
-            std::find_if(s.begin(), s.end(), [](double v) { return std::abs(v) > kSilence; }) -
-            s.begin());
+            std::find_if(s.begin(), s.end(), [](double v) { return std::abs(v) > kSilence; }) - s.begin());
     };
     const size_t captureOnset = firstLoud(capture);
     const size_t soundOnset = firstLoud(sound);
