@@ -1,4 +1,4 @@
-#include "world/texel_runs.h"
+#include "render/texel_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "world/rasteriser.h"
+#include "render/rasteriser.h"
 
 namespace ch {
 namespace {

@@ -1,4 +1,4 @@
-#include "world/texel_runs.h"
+#include "render/texel_runs.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && !defined(CH_PORTABLE_PIXELS)
 #include <immintrin.h>

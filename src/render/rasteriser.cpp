@@ -1,4 +1,4 @@
-#include "world/rasteriser.h"
+#include "render/rasteriser.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,9 +16,8 @@
 #include "graphics/canvas.h"
 #include "graphics/display.h"
 #include "pixels/image.h"
-#include "world/camera.h"
-#include "world/services.h"
-#include "world/texel_runs.h"
+#include "render/camera.h"
+#include "render/texel_runs.h"
 
 namespace ch {
 namespace {
@@ -370,8 +369,8 @@ struct Rasteriser::FloorSetup {
     int64_t a1 = 0, a2 = 0, a3 = 0, b1 = 0, b2 = 0, b3 = 0;
 };
 
-Rasteriser::Rasteriser(ScreenCanvas& canvas, LevelServices& services, ScrollCache& scroll)
-    : canvas_(canvas), services_(services), scroll_(scroll), blocks_(services.blocks) {
+Rasteriser::Rasteriser(ScreenCanvas& canvas, const RasterSources& sources, ScrollCache& scroll)
+    : canvas_(canvas), sources_(sources), scroll_(scroll) {
     allocateDepth(canvas.width, canvas.height);
 }
 
@@ -389,8 +388,8 @@ void Rasteriser::allocateDepth(int32_t width, int32_t height) {
     // The rows are padded by a cache line: with a pitch of a power of two, the entries of one column all
     // fall into the same few cache sets and the column drawers' depth writes evict each other.
     const int32_t pitch = width + kDepthPadding;
-    depth_ = static_cast<uint16_t*>(
-        blocks_.mallocGame(static_cast<size_t>(pitch) * static_cast<size_t>(rows) * sizeof(uint16_t)));
+    depth_ = static_cast<uint16_t*>(sources_.blocks.mallocGame(static_cast<size_t>(pitch) *
+                                                               static_cast<size_t>(rows) * sizeof(uint16_t)));
     depthWidth_ = width;
     depthPitch_ = pitch;
     depthRows_ = rows;
@@ -399,7 +398,7 @@ void Rasteriser::allocateDepth(int32_t width, int32_t height) {
 
 void Rasteriser::freeDepth() {
     if (depth_ != nullptr) {
-        blocks_.freeGame(depth_);
+        sources_.blocks.freeGame(depth_);
     }
     depth_ = nullptr;
     depthWidth_ = 0;
@@ -421,11 +420,11 @@ uint16_t Rasteriser::depthAt(int32_t x, int32_t y) const {
 }
 
 int32_t Rasteriser::lightLevel(uint32_t depth) const {
-    return wallLightLevel(depth, services_.view.lightEdge, services_.view.lightStep);
+    return wallLightLevel(depth, sources_.lightEdge, sources_.lightStep);
 }
 
 int32_t Rasteriser::floorLight(int32_t depth) const {
-    return floorLightLevel(depth, services_.view.lightEdge, services_.view.lightStep);
+    return floorLightLevel(depth, sources_.lightEdge, sources_.lightStep);
 }
 
 Rasteriser::Bounds Rasteriser::drawableBounds() const {
@@ -728,7 +727,7 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
 }
 
 Rasteriser::ColumnSource Rasteriser::columnSource(const ColumnJob& job) const {
-    return {masksFor(services_.frame.format), static_cast<uint32_t>(job.light), static_cast<uint32_t>(job.v),
+    return {masksFor(sources_.frame.format), static_cast<uint32_t>(job.light), static_cast<uint32_t>(job.v),
             static_cast<uint32_t>(job.vStep), std::clamp(job.u >> 16, 0, job.texture->width - 1)};
 }
 
@@ -1123,7 +1122,7 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
         // a few texels out of line with its neighbour's at their shared edge. Both end columns are drawn at
         // every light: the end column is where the span meets a wall, the next cell's span or the clip, and
         // left to those it showed as a one-pixel crack wherever their rounding fell short of it.
-        const ChannelMasks masks = masksFor(services_.frame.format);
+        const ChannelMasks masks = masksFor(sources_.frame.format);
         spanRow(canvas_.frame().rows[static_cast<size_t>(y)] + x1, x2 - x1 + 1, static_cast<uint32_t>(u),
                 static_cast<uint32_t>(v), static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
                 floor.texture.pixels, static_cast<uint32_t>(floor.texture.width),

@@ -1,4 +1,4 @@
-#include "world/rasteriser.h"
+#include "render/rasteriser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "formats/images.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
+#include "render/camera.h"
 #include "support/level_pieces.h"
-#include "world/camera.h"
 
 namespace ch {
 namespace {
@@ -42,7 +42,8 @@ class RasteriserTest : public ::testing::Test, protected test::LevelPieces {
         uint16_t* base = display.SetVideoMode(w, h, 16);
         canvas = std::make_unique<ScreenCanvas>(frame, display, base, w, h);
         canvas->SetClip(0, 0, w, h);
-        raster = std::make_unique<Rasteriser>(*canvas, services, scroll);
+        raster = std::make_unique<Rasteriser>(
+            *canvas, RasterSources{blocks, frame, services.view.lightEdge, services.view.lightStep}, scroll);
         camera.cx = static_cast<int16_t>(w / 2);
         camera.cy = static_cast<int16_t>(h / 2);
         camera.focal = 32 * 32768;

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "pixels/pixel_format.h"
-#include "world/faces.h"
+#include "render/polygon.h"
 
 namespace ch {
 
@@ -17,8 +17,8 @@ class BlockAllocator;
 class ScreenCanvas;
 class ScrollCache;
 struct Camera;
+struct FrameBuffer;
 struct Image;
-struct LevelServices;
 
 // Light levels run from 0 (black) to 32 (full light).
 constexpr int32_t kFullLight = 32;
@@ -33,6 +33,15 @@ uint16_t litPixel(uint16_t pixel, int32_t level, PixelFormat format);
 // Three quarters of the texel over one quarter of the background, per channel.
 uint16_t blendPixel(uint16_t texel, uint16_t background, PixelFormat format);
 
+// What the rasteriser reads of the running game besides the canvas. The light settings are read at every
+// draw as they stand: a level's start and its objects change them while the rasteriser lives.
+struct RasterSources {
+    BlockAllocator& blocks;    // where the depth buffer comes from
+    const FrameBuffer& frame;  // the display's pixel format
+    const int32_t& lightEdge;  // depth up to which faces are fully lit
+    const int32_t& lightStep;  // depth per light level beyond it
+};
+
 // Draws the faces of the 3D view into the canvas's back buffer. It owns the depth buffer (one entry per
 // column for every pair of rows) and the work tables of the floor drawer. The lead keeps one per canvas in
 // the game context; the view sets the camera every frame and resets the depth buffer when it clears.
@@ -42,7 +51,7 @@ class Rasteriser final : public PolygonSink {
     static constexpr int32_t kMaxVertices = 16;
 
     // Allocates the depth buffer for the canvas's size, filled with the farthest depth.
-    Rasteriser(ScreenCanvas& canvas, LevelServices& services, ScrollCache& scroll);
+    Rasteriser(ScreenCanvas& canvas, const RasterSources& sources, ScrollCache& scroll);
     ~Rasteriser() override;
     Rasteriser(const Rasteriser&) = delete;
     Rasteriser& operator=(const Rasteriser&) = delete;
@@ -124,9 +133,8 @@ class Rasteriser final : public PolygonSink {
     void drawSpan(const FloorSetup& floor, int32_t k, int32_t y);
 
     ScreenCanvas& canvas_;
-    LevelServices& services_;
+    RasterSources sources_;
     ScrollCache& scroll_;
-    BlockAllocator& blocks_;
     const Camera* camera_ = nullptr;
 
     // Entries added to every depth row, a cache line of them.
