@@ -757,13 +757,8 @@ void Rasteriser::drawOpaqueTexels(const ColumnJob& job, uint16_t* pixels, ptrdif
 
 void Rasteriser::queueColumn(const ColumnJob& job) {
     const int32_t limit = std::min(canvas_.width, depthWidth_);
-#ifdef CH_RASTERISER_SSE2
     const Texture& tex = *job.texture;
-    const bool grouped = !tex.blended && !tex.transparent && limit >= kGroupColumns;
-#else
-    const bool grouped = false;
-#endif
-    if (!grouped) {
+    if (tex.blended || tex.transparent || limit < kGroupColumns) {
         drawColumn(job);
         return;
     }
@@ -781,145 +776,44 @@ void Rasteriser::queueColumn(const ColumnJob& job) {
 }
 
 void Rasteriser::flushColumns() {
+    static_assert(kGroupColumns == kLaneCount);
     if (groupCount_ == 0) {
         return;
     }
     const int32_t count = groupCount_;
     groupCount_ = 0;
-#ifdef CH_RASTERISER_SSE2
-    // Each column's lane holds its rows first .. end - 1 and its depth rows; lanes without a column hold an
-    // empty range, so that nothing is written there.
-    alignas(16) int16_t first[kGroupColumns] = {};
-    alignas(16) int16_t end[kGroupColumns] = {};
-    alignas(16) int16_t depthFirst[kGroupColumns] = {};
-    alignas(16) int16_t depthEnd[kGroupColumns] = {};
-    alignas(16) uint16_t depthValue[kGroupColumns] = {};
+    // Each column's lane holds its rows and its depth rows; lanes without a column hold an empty range, so
+    // that nothing is written there.
+    LaneRows rows;
+    LaneRows depthRows;
+    std::array<uint16_t, kLaneCount> depths{};
     int32_t top = groupJobs_[0].first;
     int32_t bottom = groupJobs_[0].end;
-    // The rows every lane writes, when every lane has a column: there the group's row is stored whole,
-    // without reading what it replaces.
-    int32_t fullTop = top;
-    int32_t fullBottom = count == kGroupColumns ? bottom : top;
     for (int32_t i = 1; i < count; ++i) {
         const ColumnJob& job = groupJobs_[static_cast<size_t>(i)];
         top = std::min(top, job.first);
         bottom = std::max(bottom, job.end);
-        fullTop = std::max(fullTop, job.first);
-        fullBottom = std::min(fullBottom, job.end);
     }
     for (int32_t i = 0; i < count; ++i) {
         const ColumnJob& job = groupJobs_[static_cast<size_t>(i)];
         const auto lane = static_cast<size_t>(job.x - groupLeft_);
-        first[lane] = static_cast<int16_t>(job.first);
-        end[lane] = static_cast<int16_t>(job.end);
+        rows.first[lane] = static_cast<int16_t>(job.first);
+        rows.end[lane] = static_cast<int16_t>(job.end);
         if (job.useDepth) {
-            depthFirst[lane] = static_cast<int16_t>(job.first >> 1);
-            depthEnd[lane] = static_cast<int16_t>(job.end >> 1);
-            depthValue[lane] = job.depth;
+            depthRows.first[lane] = static_cast<int16_t>(job.first >> 1);
+            depthRows.end[lane] = static_cast<int16_t>(job.end >> 1);
+            depths[lane] = job.depth;
         }
         drawOpaqueTexels(job, groupScratch_[lane].data() + (job.first - top), 1);
     }
-
-    // Eight rows of the eight scratch columns at a time, turned into eight screen rows of the group.
+    std::array<const uint16_t*, kLaneCount> scratch{};
+    for (size_t lane = 0; lane < kLaneCount; ++lane) {
+        scratch[lane] = groupScratch_[lane].data();
+    }
     FrameBuffer& frame = canvas_.frame();
-    const ptrdiff_t pitch = frame.pitchPixels;
-    uint16_t* rowStart = frame.rows[static_cast<size_t>(top)] + groupLeft_;
-    const __m128i firstRows = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
-    const __m128i endRows = _mm_load_si128(reinterpret_cast<const __m128i*>(end));
-    for (int32_t y0 = top; y0 < bottom; y0 += 8) {
-        const size_t at = static_cast<size_t>(y0 - top);
-        __m128i r[8];
-        for (size_t c = 0; c < 8; ++c) {
-            r[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groupScratch_[c].data() + at));
-        }
-        // Transpose: after it, r[k] holds row y0 + k of columns 0 .. 7.
-        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
-        const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
-        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
-        const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
-        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
-        const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
-        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
-        const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
-        const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
-        const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-        const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-        const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
-        const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
-        const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-        const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-        const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
-        r[0] = _mm_unpacklo_epi64(b0, b4);
-        r[1] = _mm_unpackhi_epi64(b0, b4);
-        r[2] = _mm_unpacklo_epi64(b1, b5);
-        r[3] = _mm_unpackhi_epi64(b1, b5);
-        r[4] = _mm_unpacklo_epi64(b2, b6);
-        r[5] = _mm_unpackhi_epi64(b2, b6);
-        r[6] = _mm_unpacklo_epi64(b3, b7);
-        r[7] = _mm_unpackhi_epi64(b3, b7);
-        const int32_t rows = std::min(8, bottom - y0);
-        // The group's rows of the band after next are fetched ahead: each is in its own cache line.
-        const int32_t ahead = std::min(8, bottom - (y0 + 16));
-        for (int32_t k = 0; k < ahead; ++k) {
-            _mm_prefetch(
-                reinterpret_cast<const char*>(rowStart + static_cast<ptrdiff_t>(y0 - top + 16 + k) * pitch),
-                _MM_HINT_T0);
-        }
-        for (int32_t k = 0; k < rows; ++k) {
-            auto* row = reinterpret_cast<__m128i*>(rowStart + static_cast<ptrdiff_t>(y0 - top + k) * pitch);
-            if (y0 + k >= fullTop && y0 + k < fullBottom) {
-                _mm_storeu_si128(row, r[static_cast<size_t>(k)]);
-                continue;
-            }
-            const __m128i y = _mm_set1_epi16(static_cast<int16_t>(y0 + k));
-            // first <= y < end, lane by lane.
-            const __m128i inside =
-                _mm_andnot_si128(_mm_cmpgt_epi16(firstRows, y), _mm_cmpgt_epi16(endRows, y));
-            const __m128i old = _mm_loadu_si128(row);
-            _mm_storeu_si128(row, _mm_or_si128(_mm_and_si128(inside, r[static_cast<size_t>(k)]),
-                                               _mm_andnot_si128(inside, old)));
-        }
-    }
-
-    // The depth rows, an entry for every second row.
-    int32_t depthTop = 0x7FFF;
-    int32_t depthBottom = 0;
-    for (size_t lane = 0; lane < kGroupColumns; ++lane) {
-        if (depthFirst[lane] < depthEnd[lane]) {
-            depthTop = std::min<int32_t>(depthTop, depthFirst[lane]);
-            depthBottom = std::max<int32_t>(depthBottom, depthEnd[lane]);
-        }
-    }
-    const __m128i depthFirstRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthFirst));
-    const __m128i depthEndRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthEnd));
-    const __m128i depths = _mm_load_si128(reinterpret_cast<const __m128i*>(depthValue));
-    // Every lane writes depth rows fullTop / 2 .. fullBottom / 2 - 1 when every lane has a column with depth.
-    bool allDepths = count == kGroupColumns;
-    for (int32_t i = 0; i < count; ++i) {
-        allDepths = allDepths && groupJobs_[static_cast<size_t>(i)].useDepth;
-    }
-    const int32_t fullDepthTop = allDepths ? fullTop >> 1 : 0;
-    const int32_t fullDepthBottom = allDepths ? fullBottom >> 1 : 0;
-    // Kept in locals: the stores below could otherwise alias the members and reload them every row.
-    uint16_t* const depthLeft = depth_ + groupLeft_;
-    const ptrdiff_t depthPitch = depthPitch_;
-    for (int32_t r = depthTop; r < depthBottom; ++r) {
-        auto* entry = reinterpret_cast<__m128i*>(depthLeft + static_cast<ptrdiff_t>(r) * depthPitch);
-        if (r >= fullDepthTop && r < fullDepthBottom) {
-            _mm_storeu_si128(entry, depths);
-            continue;
-        }
-        const __m128i y = _mm_set1_epi16(static_cast<int16_t>(r));
-        const __m128i inside =
-            _mm_andnot_si128(_mm_cmpgt_epi16(depthFirstRows, y), _mm_cmpgt_epi16(depthEndRows, y));
-        const __m128i old = _mm_loadu_si128(entry);
-        _mm_storeu_si128(entry, _mm_or_si128(_mm_and_si128(inside, depths), _mm_andnot_si128(inside, old)));
-    }
-#else
-    for (int32_t i = 0; i < count; ++i) {
-        drawColumn(groupJobs_[static_cast<size_t>(i)]);
-    }
-#endif
+    columnGroup(frame.rows[static_cast<size_t>(top)] + groupLeft_, frame.pitchPixels, top, bottom, rows,
+                scratch);
+    laneFill(depth_ + groupLeft_, depthPitch_, depthRows, depths);
 }
 
 // ---- Floors and ceilings ----
