@@ -89,6 +89,10 @@ struct ClippedEdge {
     int32_t k2 = 0;
     int32_t screen1 = 0;
     int32_t screen2 = 0;
+    int32_t top1 = 0;  // the screen rows of the face's top and bottom at each end
+    int32_t top2 = 0;
+    int32_t bottom1 = 0;
+    int32_t bottom2 = 0;
 };
 
 // A face standing on a straight edge between two ends (walls, steps, doors, panels): its picture, its
@@ -109,7 +113,8 @@ class EdgeFace : public Face {
   protected:
     explicit EdgeFace(Image* faceImage) : image(faceImage) {}
     // Projects both ends: nothing (the face hidden, at depth 0) when the whole edge is nearer than the near
-    // distance, else the clipped edge, whose picture columns become the face's.
+    // distance, else the clipped edge with the screen rows of its top and bottom, whose picture columns
+    // become the face's.
     std::optional<ClippedEdge> projectEdge(const Camera& camera);
 };
 
