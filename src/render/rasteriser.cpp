@@ -14,7 +14,6 @@
 #include "base/memory.h"
 #include "formats/images.h"
 #include "graphics/canvas.h"
-#include "graphics/display.h"
 #include "pixels/image.h"
 #include "render/camera.h"
 #include "render/texel_runs.h"
@@ -146,37 +145,33 @@ void opaqueRun(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch, u
     }
 }
 
-// Transparent and blended columns: texel 0 is skipped, and with a depth buffer the texel is drawn only where
-// nothing nearer was drawn; the depth entry moves on after every second row.
-template <bool Blend, bool UseDepth, bool FullLight, typename Fetch>
+// Transparent and blended columns: texel 0 is skipped, and a texel is drawn only where nothing nearer was
+// drawn; the depth entry moves on after every second row.
+template <bool Blend, bool FullLight, typename Fetch>
 void seeThroughRun(const ColumnTarget& to, uint16_t* depth, ptrdiff_t depthPitch, uint16_t d, uint32_t v,
                    uint32_t step, Fetch fetch, uint32_t level, const ChannelMasks& m) {
     ptrdiff_t at = 0;
     ptrdiff_t entry = 0;
     for (int32_t i = 0; i < to.rows; ++i) {
         const uint32_t t = fetch(v);
-        if (t != 0 && (!UseDepth || depth[entry] >= d)) {
-            if constexpr (UseDepth) {
-                depth[entry] = d;
-            }
+        if (t != 0 && depth[entry] >= d) {
+            depth[entry] = d;
             const uint16_t lit = FullLight ? static_cast<uint16_t>(t) : lightTexel(t, level, m);
             to.pixels[at] = Blend ? blendTexel(lit, to.pixels[at], m.half) : lit;
         }
         at += to.pitch;
         v += step;
-        if constexpr (UseDepth) {
-            entry += (i & 1) * depthPitch;
-        }
+        entry += (i & 1) * depthPitch;
     }
 }
 
-template <bool Blend, bool UseDepth, typename Fetch>
+template <bool Blend, typename Fetch>
 void seeThroughColumn(const ColumnTarget& to, uint16_t* depth, ptrdiff_t depthPitch, uint16_t d, uint32_t v,
                       uint32_t step, Fetch fetch, uint32_t level, const ChannelMasks& m) {
     if (level == kFullLight) {
-        seeThroughRun<Blend, UseDepth, true>(to, depth, depthPitch, d, v, step, fetch, level, m);
+        seeThroughRun<Blend, true>(to, depth, depthPitch, d, v, step, fetch, level, m);
     } else {
-        seeThroughRun<Blend, UseDepth, false>(to, depth, depthPitch, d, v, step, fetch, level, m);
+        seeThroughRun<Blend, false>(to, depth, depthPitch, d, v, step, fetch, level, m);
     }
 }
 
@@ -473,15 +468,6 @@ void Rasteriser::DrawTexturedQuad(const PolyQuad& quad, const TexQuad* texture, 
     DrawTexturedPolygon(quad, texture != nullptr ? texture->data() : nullptr, image);
 }
 
-void Rasteriser::DrawTexturedPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture,
-                                     Image& image) {
-    drawPolygon<false>(vertices, texture, image);
-}
-
-void Rasteriser::DrawShadedQuad(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image) {
-    drawPolygon<true>(vertices, texture, image);
-}
-
 namespace {
 
 // One of the two edge walks of the column drawers, in 16.16 fixed point.
@@ -529,8 +515,8 @@ struct EdgeWalk {
 
 }  // namespace
 
-template <bool Shaded>
-void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image) {
+void Rasteriser::DrawTexturedPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture,
+                                     Image& image) {
     auto count = static_cast<int32_t>(std::min<size_t>(vertices.size(), kMaxVertices));
     if (count < 3) {
         return;
@@ -563,7 +549,7 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
     }
     // A wall's columns reach a row beyond its outline at the top and the bottom, so an outline just off
     // the clip still has a row to draw.
-    if (!Shaded && (maxX < b.left || minX > b.right || maxY + 1 < b.top || minY - 1 > b.bottom)) {
+    if (maxX < b.left || minX > b.right || maxY + 1 < b.top || minY - 1 > b.bottom) {
         return;
     }
     maxX = std::min(maxX, b.right);
@@ -617,24 +603,22 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
             continue;
         }
         const int64_t columnDepth = static_cast<int64_t>(depth) >> 16;
-        const int32_t light = Shaded ? kFullLight : lightLevel(static_cast<uint32_t>(columnDepth));
+        const int32_t light = lightLevel(static_cast<uint32_t>(columnDepth));
         // The column ends are widened by a row each way to close gaps between neighbouring faces.
-        int32_t first = (upper.y >> 16) - (Shaded ? 0 : 1);
-        int32_t end = (lower.y >> 16) + (Shaded ? 0 : 1);
+        int32_t first = (upper.y >> 16) - 1;
+        int32_t end = (lower.y >> 16) + 1;
         int32_t v = upper.v;
         int32_t vStep = 0;
         if (first < end) {
             vStep = static_cast<int32_t>(div64(sub32(lower.v, upper.v), end - first));
-            if (!Shaded) {
-                // A floor or ceiling meets a wall's edge within a pixel of where the wall puts it, which on
-                // a steep edge is several rows of the column. The column therefore reaches every row its
-                // edges cross before the next column, and a row below the bottom edge's; the texture runs
-                // on at the same rate beyond the edges.
-                const int32_t top = (std::min(upper.y, add32(upper.y, upper.yStep)) >> 16) - 1;
-                v = add32(v, mul32(vStep, top - first));
-                first = top;
-                end = (std::max(lower.y, add32(lower.y, lower.yStep)) >> 16) + 2;
-            }
+            // A floor or ceiling meets a wall's edge within a pixel of where the wall puts it, which on a
+            // steep edge is several rows of the column. The column therefore reaches every row its edges
+            // cross before the next column, and a row below the bottom edge's; the texture runs on at the
+            // same rate beyond the edges.
+            const int32_t top = (std::min(upper.y, add32(upper.y, upper.yStep)) >> 16) - 1;
+            v = add32(v, mul32(vStep, top - first));
+            first = top;
+            end = (std::max(lower.y, add32(lower.y, lower.yStep)) >> 16) + 2;
             // end is exclusive and the clip's bottom row is drawn.
             end = std::min(end, b.bottom + 1);
         }
@@ -648,12 +632,11 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
             job.x = static_cast<int32_t>(x);
             job.first = first;
             job.end = end;
-            job.u = Shaded ? upper.u : add32(upper.u, 0x8000);
-            job.v = Shaded ? v : add32(v, 0x8000);
+            job.u = add32(upper.u, 0x8000);
+            job.v = add32(v, 0x8000);
             job.vStep = vStep;
             job.light = light;
             job.depth = static_cast<uint16_t>(columnDepth);
-            job.useDepth = !Shaded;
             job.texture = &tex;
             queueColumn(job);
         }
@@ -691,19 +674,11 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
         uint16_t* depthStart = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
         const auto run = [&](auto fetch) {
             if (tex.blended) {
-                if (job.useDepth) {
-                    seeThroughColumn<true, true>(to, depthStart, depthPitch, job.depth, source.v, source.step,
-                                                 fetch, source.level, source.masks);
-                } else {
-                    seeThroughColumn<true, false>(to, depthStart, depthPitch, job.depth, source.v,
-                                                  source.step, fetch, source.level, source.masks);
-                }
-            } else if (job.useDepth) {
-                seeThroughColumn<false, true>(to, depthStart, depthPitch, job.depth, source.v, source.step,
-                                              fetch, source.level, source.masks);
+                seeThroughColumn<true>(to, depthStart, depthPitch, job.depth, source.v, source.step, fetch,
+                                       source.level, source.masks);
             } else {
-                seeThroughColumn<false, false>(to, depthStart, depthPitch, job.depth, source.v, source.step,
-                                               fetch, source.level, source.masks);
+                seeThroughColumn<false>(to, depthStart, depthPitch, job.depth, source.v, source.step, fetch,
+                                        source.level, source.masks);
             }
         };
         if (columnInside(job, tex)) {
@@ -715,14 +690,12 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
     }
 
     drawOpaqueTexels(job, pixels, frame.pitchPixels);
-    if (job.useDepth) {
-        // Kept in a local: the stores below could otherwise alias the job and reload it every row.
-        const uint16_t d = job.depth;
-        uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
-        for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
-            *entry = d;
-            entry += depthPitch;
-        }
+    // Kept in a local: the stores below could otherwise alias the job and reload it every row.
+    const uint16_t d = job.depth;
+    uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
+    for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
+        *entry = d;
+        entry += depthPitch;
     }
 }
 
@@ -799,11 +772,9 @@ void Rasteriser::flushColumns() {
         const auto lane = static_cast<size_t>(job.x - groupLeft_);
         rows.first[lane] = static_cast<int16_t>(job.first);
         rows.end[lane] = static_cast<int16_t>(job.end);
-        if (job.useDepth) {
-            depthRows.first[lane] = static_cast<int16_t>(job.first >> 1);
-            depthRows.end[lane] = static_cast<int16_t>(job.end >> 1);
-            depths[lane] = job.depth;
-        }
+        depthRows.first[lane] = static_cast<int16_t>(job.first >> 1);
+        depthRows.end[lane] = static_cast<int16_t>(job.end >> 1);
+        depths[lane] = job.depth;
         drawOpaqueTexels(job, groupScratch_[lane].data() + (job.first - top), 1);
     }
     std::array<const uint16_t*, kLaneCount> scratch{};
@@ -1024,18 +995,6 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
     }
     uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthPitch_;
     fillDepth(depthRow + x1, static_cast<ptrdiff_t>(x2) + 1 - x1, rowDepth_[static_cast<size_t>(k)]);
-}
-
-// ---- Pictures through the column drawer ----
-
-void DrawImageQuad(ScreenCanvas& canvas, Rasteriser& rasteriser, int32_t x, int32_t y, Image& image,
-                   int32_t w, int32_t h) {
-    const int32_t right = add32(x, (w == 0 ? image.width : w) - 1);
-    const int32_t bottom = add32(y, (h == 0 ? image.height : h) - 1);
-    const PolyQuad corners{{{x, y, 0}, {right, y, 0}, {right, bottom, 0}, {x, bottom, 0}}};
-    canvas.display().LockSurface();
-    rasteriser.DrawShadedQuad(corners, nullptr, image);
-    canvas.display().UnlockSurface();
 }
 
 }  // namespace ch

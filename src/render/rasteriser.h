@@ -67,9 +67,6 @@ class Rasteriser final : public PolygonSink {
     // holds one coordinate per vertex; null maps the whole image onto the first four vertices, so then
     // fewer than four vertices draw nothing.
     void DrawTexturedPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
-    // The plain column drawer behind DrawImageQuad: no depth buffer, no rounding of the column ends. A
-    // transparent picture copies its non-zero texels; others are drawn as walls are at full light.
-    void DrawShadedQuad(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
 
     // Depth-buffer operations. The buffer covers width x ceil(height / 2) entries.
     void allocateDepth(int32_t width, int32_t height);
@@ -109,15 +106,12 @@ class Rasteriser final : public PolygonSink {
         int32_t vStep = 0;
         int32_t light = kFullLight;
         uint16_t depth = 0;
-        bool useDepth = true;
         const Texture* texture = nullptr;
     };
     struct FloorSetup;
 
     Bounds drawableBounds() const;
     bool textureOf(const Image& image, Texture& texture);
-    template <bool Shaded>
-    void drawPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
     // What the column drawers read of a job: the light's channel masks, the level, v and its step unsigned,
     // and the texel column kept inside the picture.
     struct ColumnSource;
@@ -159,10 +153,5 @@ class Rasteriser final : public PolygonSink {
     std::array<int32_t, kWorkRows> rowLight_{};
     std::array<uint16_t, kWorkRows> rowDepth_{};
 };
-
-// Draws the whole image into (x, y) .. (x + w - 1, y + h - 1) through DrawShadedQuad (w or h of 0 takes the
-// image's own), with the back buffer made addressable around it.
-void DrawImageQuad(ScreenCanvas& canvas, Rasteriser& rasteriser, int32_t x, int32_t y, Image& image,
-                   int32_t w, int32_t h);
 
 }  // namespace ch

@@ -293,7 +293,6 @@ TEST_F(RasteriserTest, PolygonsWithoutTwoColumnsAreNotDrawn) {
     raster->DrawTexturedQuad(box(10, 5, 10, 30, 100), nullptr, *wall);   // one column wide
     raster->DrawTexturedQuad(box(63, 5, 90, 30, 100), nullptr, *wall);   // one column left on screen
     raster->DrawTexturedQuad(box(-20, 5, -1, 30, 100), nullptr, *wall);  // left of the screen
-    raster->DrawShadedQuad(box(10, 5, 10, 30, 0), nullptr, *wall);
     const PolyVertex two[] = {{1, 1, 100}, {20, 20, 100}};
     raster->DrawTexturedPolygon(two, nullptr, *wall);
     EXPECT_EQ(changedPixels(), 0);
@@ -507,30 +506,6 @@ TEST_F(FloorTest, CeilingIsDrawnAboveTheCentreAndFlatPlanesAtTheEyeAreSkipped) {
     raster->DrawFlatQuad(floorQuad, *tiles);
     EXPECT_EQ(changedPixels(), 0);
     EXPECT_EQ(raster->depthAt(32, 40), 0xFFFF);
-}
-
-TEST_F(RasteriserTest, DrawImageQuadCopiesTransparentTexelsUnlitWithoutDepth) {
-    services.view.lightEdge = 0;  // the shaded drawer takes no light from the depth
-    Image* icon = picture(8, 8, ImageDrawFlag::Transparent,
-                          [](int32_t i) { return static_cast<uint16_t>(i % 3 == 0 ? 0 : 0x4000 + i); });
-    DrawImageQuad(*canvas, *raster, 4, 6, *icon, 0, 0);
-    for (int32_t y = 0; y < 48; ++y) {
-        for (int32_t x = 0; x < 64; ++x) {
-            const bool inside = x >= 4 && x <= 11 && y >= 6 && y <= 12;
-            const int32_t i = (y - 6) * 8 + (x - 4);
-            const uint16_t expected = inside && i % 3 != 0 ? static_cast<uint16_t>(0x4000 + i) : kBackground;
-            ASSERT_EQ(at(x, y), expected) << x << "," << y;
-        }
-    }
-    EXPECT_EQ(raster->depthAt(6, 8), 0xFFFF);
-
-    // A scaled opaque picture fills its rectangle at full light.
-    Image* panel = solid(4, 4, 0, 0x2222);
-    DrawImageQuad(*canvas, *raster, 20, 20, *panel, 10, 5);
-    EXPECT_EQ(at(20, 20), 0x2222);
-    EXPECT_EQ(at(29, 23), 0x2222);
-    EXPECT_EQ(at(30, 23), kBackground);
-    EXPECT_EQ(raster->depthAt(25, 22), 0xFFFF);
 }
 
 }  // namespace
