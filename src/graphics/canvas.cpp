@@ -38,13 +38,6 @@ int32_t Canvas::SetClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return 1;
 }
 
-void Canvas::ToggleFlags() {
-    optionA = !optionA;
-    SetFlagA(optionA);
-    optionB = !optionB;
-    SetFlagB(optionB);
-}
-
 void Canvas::HLine(int32_t x1, int32_t y, int32_t x2, uint16_t colour) {
     for (int32_t x = x1; x <= x2; ++x) {
         PutPixel(x, y, colour);
@@ -186,32 +179,6 @@ ScreenCanvas::ScreenCanvas(FrameBuffer& frame, Display& display, uint16_t* pixel
     }
     ScaleXFixed = static_cast<int16_t>(ScaleX * 4096);
     SetSize(w, h, 2);
-}
-
-uint8_t ScreenCanvas::GetByte(int32_t x, int32_t y) {
-    return reinterpret_cast<const uint8_t*>(frame_.rows[y])[x];
-}
-
-void ScreenCanvas::ReadSpan(int32_t x, int32_t y, int32_t count, uint8_t* destination) {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(frame_.rows[y]) + x;
-    for (int32_t i = 0; i < count; ++i) {
-        destination[i] = row[i] == background ? 255 : row[i];
-    }
-}
-
-void ScreenCanvas::WriteSpanKeyed(int32_t x, int32_t y, int32_t count, const uint8_t* source) {
-    uint16_t* row = frame_.rows[y] + x;
-    for (int32_t i = 0; i < count; ++i) {
-        if (source[i] != 255) {
-            row[i] = source[i];
-        }
-    }
-}
-
-void ScreenCanvas::WriteSpanRaw(int32_t x, int32_t y, int32_t count, const uint8_t* source) {
-    if (count > 0) {
-        std::memcpy(reinterpret_cast<uint8_t*>(frame_.rows[y]) + x, source, static_cast<size_t>(count));
-    }
 }
 
 void ScreenCanvas::HLine(int32_t x1, int32_t y, int32_t x2, uint16_t colour) {

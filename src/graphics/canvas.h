@@ -27,12 +27,8 @@ class Canvas {
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Pixel level. The byte operations serve only the legacy 8-bit kit.
-    virtual uint8_t GetByte(int32_t /*x*/, int32_t /*y*/) { return 0; }
+    // Pixel level.
     virtual void PutPixel(int32_t /*x*/, int32_t /*y*/, uint16_t /*colour*/) {}
-    virtual void ReadSpan(int32_t /*x*/, int32_t /*y*/, int32_t /*count*/, uint8_t* /*destination*/) {}
-    virtual void WriteSpanKeyed(int32_t /*x*/, int32_t /*y*/, int32_t /*count*/, const uint8_t* /*source*/) {}
-    virtual void WriteSpanRaw(int32_t /*x*/, int32_t /*y*/, int32_t /*count*/, const uint8_t* /*source*/) {}
     // Pixels x1..x2 of row y; requires x1 <= x2. Not clipped.
     virtual void HLine(int32_t x1, int32_t y, int32_t x2, uint16_t colour);
     // Pixel x of rows y1..y2; nothing when y2 < y1. Not clipped.
@@ -41,9 +37,6 @@ class Canvas {
     virtual void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour);
     // Integer error-term line with the same shortcuts.
     virtual void LineStepped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour);
-    virtual void Spare1() {}
-    virtual void SetFlagA(bool /*value*/) {}
-    virtual void SetFlagB(bool /*value*/) {}
     // Fills the clip rectangle with the background colour.
     virtual void Clear();
     virtual void UpdateOverlays() {}
@@ -52,13 +45,10 @@ class Canvas {
     // Draws the whole image scaled (nearest neighbour) into w x h pixels at (x, y).
     virtual void DrawImage(int32_t /*x*/, int32_t /*y*/, const Image* /*image*/, int32_t /*w*/,
                            int32_t /*h*/) {}
-    virtual void Spare2() {}
 
     void SetSize(int32_t w, int32_t h, uint8_t bytesPerPixel);
     // Sets the clip rectangle (with its thresholds) and publishes it to the rasteriser. Always 1.
     int32_t SetClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    // Inverts option A and option B, telling the two (empty) hooks.
-    void ToggleFlags();
 
     uint16_t foreground = 15;
     uint16_t background = 0;
@@ -72,9 +62,6 @@ class Canvas {
     int32_t clipTop = 0;
     int32_t clipRight = 0;
     int32_t clipBottom = 0;
-    std::array<uint8_t, 768> palette{};  // for the legacy 8-bit kit only
-    bool optionA = true;
-    bool optionB = false;
     uint8_t bytesPerPixel = 2;
     RasterClip rasterClip;
 
@@ -96,11 +83,7 @@ class ScreenCanvas final : public Canvas {
     // The display must have set the video mode first; width and height are its mode size.
     ScreenCanvas(FrameBuffer& frame, Display& display, uint16_t* pixelBase, int32_t width, int32_t height);
 
-    uint8_t GetByte(int32_t x, int32_t y) override;
     void PutPixel(int32_t x, int32_t y, uint16_t colour) override { frame_.rows[y][x] = colour; }
-    void ReadSpan(int32_t x, int32_t y, int32_t count, uint8_t* destination) override;
-    void WriteSpanKeyed(int32_t x, int32_t y, int32_t count, const uint8_t* source) override;
-    void WriteSpanRaw(int32_t x, int32_t y, int32_t count, const uint8_t* source) override;
     void HLine(int32_t x1, int32_t y, int32_t x2, uint16_t colour) override;
     void VLine(int32_t x, int32_t y1, int32_t y2, uint16_t colour) override;
     void UpdateOverlays() override {}

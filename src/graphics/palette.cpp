@@ -149,21 +149,4 @@ Palette HurtPalette(const Palette& palette) {
     return result;
 }
 
-void ScalePalette(const Palette& source, Palette& destination, int percent) {
-    std::array<uint8_t, 256> table;
-    for (int64_t v = 0; v < 256; ++v) {
-        const int64_t scaled = static_cast<int64_t>(percent) * 256 * v / 25600;
-        table[static_cast<size_t>(v)] = static_cast<uint8_t>(std::clamp<int64_t>(scaled, 0, 255));
-    }
-    for (size_t i = 0; i < kPaletteBytes; ++i) {
-        destination[i] = table[source[i]];
-    }
-}
-
-Palette ScalePalette(const Palette& source, int percent) {
-    Palette result;
-    ScalePalette(source, result, percent);
-    return result;
-}
-
 }  // namespace ch

@@ -92,9 +92,5 @@ Palette paletteFromBytes(std::span<const uint8_t, kPaletteBytes> bytes);
 Palette BrightenPalette(double factor, const Palette& palette);
 // The hurt tint: red up by half (at most 63), green and blue down by a quarter.
 Palette HurtPalette(const Palette& palette);
-// Every byte v becomes percent * 256 * v / 25,600 (the fade step), kept within 0..255.
-Palette ScalePalette(const Palette& source, int percent);
-// As above into destination, which may be the source itself.
-void ScalePalette(const Palette& source, Palette& destination, int percent);
 
 }  // namespace ch

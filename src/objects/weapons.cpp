@@ -6,7 +6,7 @@
 #include "graphics/canvas.h"
 #include "objects/actors.h"
 #include "objects/items.h"
-#include "world/camera.h"
+#include "render/camera.h"
 #include "world/services.h"
 #include "world/world.h"
 

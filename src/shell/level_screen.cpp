@@ -332,7 +332,9 @@ void startLevel(Game& game, const std::string& levelFile, DemoMode demoMode) {
     level.canvas = game.canvas.get();
     level.camera = nullptr;
     game.world = std::make_unique<World>(level, levelFile);
-    game.rasteriser = std::make_unique<Rasteriser>(canvas, level, game.scroll);
+    game.rasteriser = std::make_unique<Rasteriser>(
+        canvas, RasterSources{level.blocks, level.frame, level.view.lightEdge, level.view.lightStep},
+        game.scroll);
 
     const uint8_t* palette = LoadPalette(*game.archive, kGamePalette);
     std::copy(palette, palette + game.palette.size(), game.palette.begin());

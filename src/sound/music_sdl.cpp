@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "sound/mixer_sdl.h"
 
 namespace ch {
 
@@ -20,9 +21,7 @@ SdlMusicDevice::SdlMusicDevice(std::string baseFolder)
 SdlMusicDevice::~SdlMusicDevice() {
     halt();
     if (mixerOpen_) {
-        Mix_CloseAudio();
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        closeMixerShare(MIX_INIT_OGG);
     }
 }
 
@@ -45,25 +44,9 @@ std::string SdlMusicDevice::trackFile(int track) const {
 
 int32_t SdlMusicDevice::open() {
     if (!mixerOpen_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            return fail(MusicError::NoDevice, SDL_GetError());
-        }
-        Mix_Init(MIX_INIT_OGG);
-        // The sound effects may have opened the mixer already: asking for the format it runs in only
-        // counts one more user of it, where another format would close and reopen it under them.
-        int rate = kRate;
-        Uint16 format = AUDIO_S16SYS;
-        int channels = 1;
-        if (Mix_QuerySpec(&rate, &format, &channels) == 0) {
-            rate = kRate;
-            format = AUDIO_S16SYS;
-            channels = 1;
-        }
-        if (Mix_OpenAudio(rate, format, channels, 1024) != 0) {
-            const std::string text = Mix_GetError();
-            Mix_Quit();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return fail(MusicError::NoDevice, text);
+        std::string failure;
+        if (!openMixerShare(kRate, 1, 1024, MIX_INIT_OGG, failure)) {
+            return fail(MusicError::NoDevice, failure);
         }
         mixerOpen_ = true;
         Mix_VolumeMusic(kVolume);

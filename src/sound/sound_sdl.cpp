@@ -5,6 +5,9 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
+
+#include "sound/mixer_sdl.h"
 
 namespace ch {
 
@@ -40,27 +43,13 @@ class SdlSample final : public SoundSample {
 SdlSoundOutput::~SdlSoundOutput() {
     if (open_) {
         Mix_HaltChannel(-1);
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        closeMixerShare(0);
     }
 }
 
 bool SdlSoundOutput::open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return false;
-    }
-    // When the music has opened the mixer already, asking for the format it runs in only counts one more
-    // user of it; asking for another would close and reopen it under the music.
-    int rate = kSoundRate;
-    Uint16 format = AUDIO_S16SYS;
-    int channels = kSoundChannels;
-    if (Mix_QuerySpec(&rate, &format, &channels) == 0) {
-        rate = kSoundRate;
-        format = AUDIO_S16SYS;
-        channels = kSoundChannels;
-    }
-    if (Mix_OpenAudio(rate, format, channels, kMixerBlock) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::string failure;
+    if (!openMixerShare(kSoundRate, kSoundChannels, kMixerBlock, 0, failure)) {
         return false;
     }
     open_ = true;

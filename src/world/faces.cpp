@@ -158,6 +158,12 @@ std::optional<ClippedEdge> EdgeFace::projectEdge(const Camera& camera) {
     }
     startColumn = static_cast<int16_t>(edge->startColumn);
     endColumn = static_cast<int16_t>(edge->endColumn);
+    const int32_t t = yTop - camera.vy;
+    const int32_t b = yBottom - camera.vy;
+    edge->top1 = camera.cy + scaled(t, edge->k1);
+    edge->top2 = camera.cy + scaled(t, edge->k2);
+    edge->bottom1 = camera.cy + scaled(b, edge->k1);
+    edge->bottom2 = camera.cy + scaled(b, edge->k2);
     return edge;
 }
 
@@ -194,20 +200,17 @@ void WallFace::project(const Camera& camera) {
         return;
     }
     const ClippedEdge& e = *edge;
-    const int32_t t = yTop - camera.vy;
-    const int32_t b = yBottom - camera.vy;
-
     const int32_t xa = e.screen1;
     const int32_t xb = e.screen2;
     // Only the front side is drawn: seen from behind, the ends swap sides on the screen.
-    if (xa == xb || !spanMeetsView(camera, xa, xb) || int64_t{b - t} * (int64_t{xb} - xa) < 0) {
+    if (xa == xb || !spanMeetsView(camera, xa, xb) || int64_t{yBottom - yTop} * (int64_t{xb} - xa) < 0) {
         setVisible(false);
         return;
     }
-    quad[0] = {xa, camera.cy + scaled(t, e.k1), e.d1};
-    quad[1] = {xb, camera.cy + scaled(t, e.k2), e.d2};
-    quad[2] = {xb, camera.cy + scaled(b, e.k2), e.d2};
-    quad[3] = {xa, camera.cy + scaled(b, e.k1), e.d1};
+    quad[0] = {xa, e.top1, e.d1};
+    quad[1] = {xb, e.top2, e.d2};
+    quad[2] = {xb, e.bottom2, e.d2};
+    quad[3] = {xa, e.bottom1, e.d1};
     minX = toColumn(std::min(xa, xb));
     maxX = toColumn(std::max(xa, xb));
     if (animationSource != nullptr) {
@@ -262,8 +265,6 @@ void DoorFace::project(const Camera& camera) {
         return;
     }
     const ClippedEdge& e = *edge;
-    const int32_t t = yTop - camera.vy;
-    const int32_t b = yBottom - camera.vy;
     // Doors are seen from both sides, even edge-on.
     if (!spanMeetsView(camera, e.screen1, e.screen2)) {
         setVisible(false);
@@ -271,10 +272,10 @@ void DoorFace::project(const Camera& camera) {
     }
     const int32_t lit1 = std::max(e.d1 - kDoorLightOffset, camera.near);
     const int32_t lit2 = std::max(e.d2 - kDoorLightOffset, camera.near);
-    const PolyVertex top1{e.screen1, camera.cy + scaled(t, e.k1), lit1};
-    const PolyVertex top2{e.screen2, camera.cy + scaled(t, e.k2), lit2};
-    const PolyVertex bottom1{e.screen1, camera.cy + scaled(b, e.k1), lit1};
-    const PolyVertex bottom2{e.screen2, camera.cy + scaled(b, e.k2), lit2};
+    const PolyVertex top1{e.screen1, e.top1, lit1};
+    const PolyVertex top2{e.screen2, e.top2, lit2};
+    const PolyVertex bottom1{e.screen1, e.bottom1, lit1};
+    const PolyVertex bottom2{e.screen2, e.bottom2, lit2};
     if (mirrored == 0) {
         quad = {top1, top2, bottom2, bottom1};
     } else {

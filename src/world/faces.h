@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "graphics/angles.h"
-#include "world/camera.h"
+#include "render/camera.h"
+#include "render/polygon.h"
 
 namespace ch {
 
@@ -34,48 +35,13 @@ constexpr int32_t Horizontal = 2;
 constexpr int32_t DepthOnly = 3;
 }  // namespace FaceOrientation
 
-// Bits of Image::flags that the faces write for the rasteriser.
-namespace ImageDrawFlag {
-constexpr uint16_t Blended = 0x01;
-constexpr uint16_t Transparent = 0x08;      // colour 0 is not drawn
-constexpr uint16_t ReversedOutline = 0x20;  // the quad's outline runs right to left
-}  // namespace ImageDrawFlag
-
 // More than this many faces in one cell stop the level.
 constexpr size_t kMaxCellFaces = 319;
-
-// One vertex of a projected quad: screen pixels and view depth, or view-space coordinates for floors.
-struct PolyVertex {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t depth = 0;
-};
-
-// A texture coordinate in texels of the image.
-struct TexCoord {
-    int32_t u = 0;
-    int32_t v = 0;
-};
-
-using PolyQuad = std::array<PolyVertex, 4>;
-using TexQuad = std::array<TexCoord, 4>;
 
 // The rightmost and the leftmost screen column of a face's projection.
 struct ColumnSpan {
     int32_t right = 0;
     int32_t left = 0;
-};
-
-// The rasteriser's quad operations as the faces call them; the rasteriser implements this.
-class PolygonSink {
-  public:
-    virtual ~PolygonSink() = default;
-    // Draws a screen-space quad mapped with the image; without texture coordinates the whole image is
-    // mapped corner to corner: (0, 0), (w - 1, 0), (w - 1, h - 1), (0, h - 1).
-    virtual void DrawTexturedQuad(const PolyQuad& quad, const TexQuad* texture, Image& image) = 0;
-    // Draws a horizontal quad given in view space (lateral, height relative to the eye, depth) with the
-    // image laid on it: a floor or a ceiling.
-    virtual void DrawFlatQuad(const PolyQuad& quad, Image& image) = 0;
 };
 
 // The base of every face: the cell whose list holds it, the point it is sorted by, and the results of the
@@ -123,6 +89,10 @@ struct ClippedEdge {
     int32_t k2 = 0;
     int32_t screen1 = 0;
     int32_t screen2 = 0;
+    int32_t top1 = 0;  // the screen rows of the face's top and bottom at each end
+    int32_t top2 = 0;
+    int32_t bottom1 = 0;
+    int32_t bottom2 = 0;
 };
 
 // A face standing on a straight edge between two ends (walls, steps, doors, panels): its picture, its
@@ -143,7 +113,8 @@ class EdgeFace : public Face {
   protected:
     explicit EdgeFace(Image* faceImage) : image(faceImage) {}
     // Projects both ends: nothing (the face hidden, at depth 0) when the whole edge is nearer than the near
-    // distance, else the clipped edge, whose picture columns become the face's.
+    // distance, else the clipped edge with the screen rows of its top and bottom, whose picture columns
+    // become the face's.
     std::optional<ClippedEdge> projectEdge(const Camera& camera);
 };
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "world/camera.h"
+#include "render/camera.h"
 
 namespace ch {
 

@@ -185,29 +185,6 @@ TEST(PaletteTransforms, HurtTintsTowardRed) {
     EXPECT_EQ(hurt, expected);
 }
 
-TEST(PaletteTransforms, ScaleFollowsTheFadeTable) {
-    Palette p{};
-    for (size_t i = 0; i < p.size(); ++i) {
-        p[i] = static_cast<uint8_t>(i % 256);
-    }
-    EXPECT_EQ(ch::ScalePalette(p, 100), p);
-    EXPECT_EQ(ch::ScalePalette(p, 0), Palette{});
-
-    const Palette half = ch::ScalePalette(p, 50);
-    EXPECT_EQ(half[63], 31);    // 50 * 256 * 63 / 25,600 = 31.5
-    EXPECT_EQ(half[255], 127);  // 127.5
-    const Palette third = ch::ScalePalette(p, 33);
-    EXPECT_EQ(third[100], 33);  // 33 * 256 * 100 / 25,600
-    EXPECT_EQ(third[63], 20);   // 20.79
-
-    // Writing over the source itself gives the same result.
-    Palette inPlace = p;
-    ch::ScalePalette(inPlace, inPlace, 50);
-    EXPECT_EQ(inPlace, half);
-    // Brightening past 255 stops at 255 instead of wrapping round.
-    EXPECT_EQ(ch::ScalePalette(p, 200)[200], 255);
-}
-
 TEST(PaletteRecords, ColoursAndRawBytesRoundTrip) {
     Palette p{};
     for (size_t i = 0; i < p.size(); ++i) {

@@ -18,9 +18,10 @@
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "picture.h"
+#include "render/camera.h"
+#include "render/rasteriser.h"
 #include "support/level_pieces.h"
-#include "world/camera.h"
-#include "world/rasteriser.h"
+#include "world/faces.h"
 #include "world/view.h"
 #include "world/world.h"
 
@@ -201,7 +202,8 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
                 }
             }
         }
-        Rasteriser rasteriser(canvas, pieces.services, scroll);
+        const LevelServices& s = pieces.services;
+        Rasteriser rasteriser(canvas, {s.blocks, s.frame, s.view.lightEdge, s.view.lightStep}, scroll);
         View view;
         ViewSetup setup;
         setup.canvasWidth = static_cast<int16_t>(width);

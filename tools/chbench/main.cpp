@@ -54,15 +54,16 @@
 #include "objects/actors.h"
 #include "objects/items.h"
 #include "picture.h"
+#include "render/camera.h"
+#include "render/rasteriser.h"
 #include "shell/game.h"
 #include "shell/level_screen.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/status_panel.h"
 #include "shell/window.h"
-#include "world/camera.h"
+#include "world/faces.h"
 #include "world/game_state.h"
-#include "world/rasteriser.h"
 #include "world/services.h"
 #include "world/view.h"
 #include "world/world.h"
@@ -120,7 +121,11 @@ class Scene {
         services_.shading = shading_.get();
         world_ = std::make_unique<World>(
             services_, levelFile.empty() ? options.data + "/" + options.level + suffix + ".lv" : levelFile);
-        rasteriser_ = std::make_unique<Rasteriser>(*canvas_, services_, scroll_);
+        rasteriser_ =
+            std::make_unique<Rasteriser>(*canvas_,
+                                         RasterSources{services_.blocks, services_.frame,
+                                                       services_.view.lightEdge, services_.view.lightStep},
+                                         scroll_);
         setup_.canvasWidth = static_cast<int16_t>(width);
         setup_.canvasHeight = static_cast<int16_t>(height);
         setup_.viewSize = 32;

@@ -1,4 +1,4 @@
-#include "world/rasteriser.h"
+#include "render/rasteriser.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "formats/images.h"
 #include "graphics/canvas.h"
 #include "graphics/display.h"
+#include "render/camera.h"
 #include "support/level_pieces.h"
-#include "world/camera.h"
 
 namespace ch {
 namespace {
@@ -42,7 +42,8 @@ class RasteriserTest : public ::testing::Test, protected test::LevelPieces {
         uint16_t* base = display.SetVideoMode(w, h, 16);
         canvas = std::make_unique<ScreenCanvas>(frame, display, base, w, h);
         canvas->SetClip(0, 0, w, h);
-        raster = std::make_unique<Rasteriser>(*canvas, services, scroll);
+        raster = std::make_unique<Rasteriser>(
+            *canvas, RasterSources{blocks, frame, services.view.lightEdge, services.view.lightStep}, scroll);
         camera.cx = static_cast<int16_t>(w / 2);
         camera.cy = static_cast<int16_t>(h / 2);
         camera.focal = 32 * 32768;
@@ -292,7 +293,6 @@ TEST_F(RasteriserTest, PolygonsWithoutTwoColumnsAreNotDrawn) {
     raster->DrawTexturedQuad(box(10, 5, 10, 30, 100), nullptr, *wall);   // one column wide
     raster->DrawTexturedQuad(box(63, 5, 90, 30, 100), nullptr, *wall);   // one column left on screen
     raster->DrawTexturedQuad(box(-20, 5, -1, 30, 100), nullptr, *wall);  // left of the screen
-    raster->DrawShadedQuad(box(10, 5, 10, 30, 0), nullptr, *wall);
     const PolyVertex two[] = {{1, 1, 100}, {20, 20, 100}};
     raster->DrawTexturedPolygon(two, nullptr, *wall);
     EXPECT_EQ(changedPixels(), 0);
@@ -506,30 +506,6 @@ TEST_F(FloorTest, CeilingIsDrawnAboveTheCentreAndFlatPlanesAtTheEyeAreSkipped) {
     raster->DrawFlatQuad(floorQuad, *tiles);
     EXPECT_EQ(changedPixels(), 0);
     EXPECT_EQ(raster->depthAt(32, 40), 0xFFFF);
-}
-
-TEST_F(RasteriserTest, DrawImageQuadCopiesTransparentTexelsUnlitWithoutDepth) {
-    services.view.lightEdge = 0;  // the shaded drawer takes no light from the depth
-    Image* icon = picture(8, 8, ImageDrawFlag::Transparent,
-                          [](int32_t i) { return static_cast<uint16_t>(i % 3 == 0 ? 0 : 0x4000 + i); });
-    DrawImageQuad(*canvas, *raster, 4, 6, *icon, 0, 0);
-    for (int32_t y = 0; y < 48; ++y) {
-        for (int32_t x = 0; x < 64; ++x) {
-            const bool inside = x >= 4 && x <= 11 && y >= 6 && y <= 12;
-            const int32_t i = (y - 6) * 8 + (x - 4);
-            const uint16_t expected = inside && i % 3 != 0 ? static_cast<uint16_t>(0x4000 + i) : kBackground;
-            ASSERT_EQ(at(x, y), expected) << x << "," << y;
-        }
-    }
-    EXPECT_EQ(raster->depthAt(6, 8), 0xFFFF);
-
-    // A scaled opaque picture fills its rectangle at full light.
-    Image* panel = solid(4, 4, 0, 0x2222);
-    DrawImageQuad(*canvas, *raster, 20, 20, *panel, 10, 5);
-    EXPECT_EQ(at(20, 20), 0x2222);
-    EXPECT_EQ(at(29, 23), 0x2222);
-    EXPECT_EQ(at(30, 23), kBackground);
-    EXPECT_EQ(raster->depthAt(25, 22), 0xFFFF);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "pixels/pixel_format.h"
-#include "world/faces.h"
+#include "render/polygon.h"
 
 namespace ch {
 
@@ -17,8 +17,8 @@ class BlockAllocator;
 class ScreenCanvas;
 class ScrollCache;
 struct Camera;
+struct FrameBuffer;
 struct Image;
-struct LevelServices;
 
 // Light levels run from 0 (black) to 32 (full light).
 constexpr int32_t kFullLight = 32;
@@ -33,6 +33,15 @@ uint16_t litPixel(uint16_t pixel, int32_t level, PixelFormat format);
 // Three quarters of the texel over one quarter of the background, per channel.
 uint16_t blendPixel(uint16_t texel, uint16_t background, PixelFormat format);
 
+// What the rasteriser reads of the running game besides the canvas. The light settings are read at every
+// draw as they stand: a level's start and its objects change them while the rasteriser lives.
+struct RasterSources {
+    BlockAllocator& blocks;    // where the depth buffer comes from
+    const FrameBuffer& frame;  // the display's pixel format
+    const int32_t& lightEdge;  // depth up to which faces are fully lit
+    const int32_t& lightStep;  // depth per light level beyond it
+};
+
 // Draws the faces of the 3D view into the canvas's back buffer. It owns the depth buffer (one entry per
 // column for every pair of rows) and the work tables of the floor drawer. The lead keeps one per canvas in
 // the game context; the view sets the camera every frame and resets the depth buffer when it clears.
@@ -42,7 +51,7 @@ class Rasteriser final : public PolygonSink {
     static constexpr int32_t kMaxVertices = 16;
 
     // Allocates the depth buffer for the canvas's size, filled with the farthest depth.
-    Rasteriser(ScreenCanvas& canvas, LevelServices& services, ScrollCache& scroll);
+    Rasteriser(ScreenCanvas& canvas, const RasterSources& sources, ScrollCache& scroll);
     ~Rasteriser() override;
     Rasteriser(const Rasteriser&) = delete;
     Rasteriser& operator=(const Rasteriser&) = delete;
@@ -58,9 +67,6 @@ class Rasteriser final : public PolygonSink {
     // holds one coordinate per vertex; null maps the whole image onto the first four vertices, so then
     // fewer than four vertices draw nothing.
     void DrawTexturedPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
-    // The plain column drawer behind DrawImageQuad: no depth buffer, no rounding of the column ends. A
-    // transparent picture copies its non-zero texels; others are drawn as walls are at full light.
-    void DrawShadedQuad(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
 
     // Depth-buffer operations. The buffer covers width x ceil(height / 2) entries.
     void allocateDepth(int32_t width, int32_t height);
@@ -100,15 +106,12 @@ class Rasteriser final : public PolygonSink {
         int32_t vStep = 0;
         int32_t light = kFullLight;
         uint16_t depth = 0;
-        bool useDepth = true;
         const Texture* texture = nullptr;
     };
     struct FloorSetup;
 
     Bounds drawableBounds() const;
     bool textureOf(const Image& image, Texture& texture);
-    template <bool Shaded>
-    void drawPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image);
     // What the column drawers read of a job: the light's channel masks, the level, v and its step unsigned,
     // and the texel column kept inside the picture.
     struct ColumnSource;
@@ -124,9 +127,8 @@ class Rasteriser final : public PolygonSink {
     void drawSpan(const FloorSetup& floor, int32_t k, int32_t y);
 
     ScreenCanvas& canvas_;
-    LevelServices& services_;
+    RasterSources sources_;
     ScrollCache& scroll_;
-    BlockAllocator& blocks_;
     const Camera* camera_ = nullptr;
 
     // Entries added to every depth row, a cache line of them.
@@ -151,10 +153,5 @@ class Rasteriser final : public PolygonSink {
     std::array<int32_t, kWorkRows> rowLight_{};
     std::array<uint16_t, kWorkRows> rowDepth_{};
 };
-
-// Draws the whole image into (x, y) .. (x + w - 1, y + h - 1) through DrawShadedQuad (w or h of 0 takes the
-// image's own), with the back buffer made addressable around it.
-void DrawImageQuad(ScreenCanvas& canvas, Rasteriser& rasteriser, int32_t x, int32_t y, Image& image,
-                   int32_t w, int32_t h);
 
 }  // namespace ch

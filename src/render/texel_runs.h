@@ -3,6 +3,8 @@
 // runs and gives the same bytes.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ch {
@@ -49,5 +51,29 @@ void columnRowsPlain(uint16_t* out, int32_t count, uint32_t v, uint32_t step, co
                      uint32_t side, uint32_t level, uint32_t outer, uint32_t green);
 void columnRows(uint16_t* out, int32_t count, uint32_t v, uint32_t step, const uint16_t* column,
                 uint32_t side, uint32_t level, uint32_t outer, uint32_t green);
+
+// The rows of eight neighbouring screen columns, one lane each: lane c covers rows first[c] .. end[c] - 1,
+// none when first[c] >= end[c].
+constexpr int32_t kLaneCount = 8;
+struct LaneRows {
+    std::array<int16_t, kLaneCount> first{};
+    std::array<int16_t, kLaneCount> end{};
+};
+
+// Eight columns drawn apart (scratch[c] holds lane c's pixels, entry i for row top + i) written into the
+// frame a row at a time: for every row y from top to bottom - 1 and every lane c whose rows hold y, pixel c
+// of the row at rows + (y - top) * pitch takes scratch[c][y - top]; nothing else is written. The wide form
+// reads each scratch column in whole groups of eight entries, so each holds bottom - top rounded up to eight.
+void columnGroupPlain(uint16_t* rows, ptrdiff_t pitch, int32_t top, int32_t bottom, const LaneRows& lanes,
+                      const std::array<const uint16_t*, kLaneCount>& scratch);
+void columnGroup(uint16_t* rows, ptrdiff_t pitch, int32_t top, int32_t bottom, const LaneRows& lanes,
+                 const std::array<const uint16_t*, kLaneCount>& scratch);
+
+// One value per lane written down its rows: for every lane c and every row r it covers, entry c of the row at
+// left + r * pitch takes values[c]; nothing else is written.
+void laneFillPlain(uint16_t* left, ptrdiff_t pitch, const LaneRows& lanes,
+                   const std::array<uint16_t, kLaneCount>& values);
+void laneFill(uint16_t* left, ptrdiff_t pitch, const LaneRows& lanes,
+              const std::array<uint16_t, kLaneCount>& values);
 
 }  // namespace ch

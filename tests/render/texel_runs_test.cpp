@@ -1,12 +1,15 @@
-#include "world/texel_runs.h"
+#include "render/texel_runs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
 
-#include "world/rasteriser.h"
+#include "render/rasteriser.h"
 
 namespace ch {
 namespace {
@@ -80,6 +83,83 @@ TEST(TexelRuns, ColumnRowsMatchThePlainLoop) {
         ASSERT_EQ(wide, plain) << "side " << side << " count " << count << " step " << step << " level "
                                << level;
         ASSERT_EQ(wide.back(), 0xABCD);
+    }
+}
+
+// A group of eight columns written into a frame wider than the group, beside columns it must not touch: lanes
+// empty, lanes covering every row of the group (the rows written whole), and ragged ones; both forms against
+// the rule.
+TEST(TexelRuns, ColumnGroupsAndLaneFillsWriteOnlyTheLanesRows) {
+    constexpr ptrdiff_t kPitch = 13;
+    constexpr int32_t kRows = 60;
+    constexpr int32_t kLeft = 3;
+    std::mt19937 random(4242);
+    for (int trial = 0; trial < 2000; ++trial) {
+        LaneRows lanes;
+        const int32_t spanTop = static_cast<int32_t>(random() % 20);
+        const int32_t spanEnd = spanTop + 1 + static_cast<int32_t>(random() % 40);
+        int32_t top = kRows;
+        int32_t bottom = 0;
+        for (size_t c = 0; c < kLaneCount; ++c) {
+            const uint32_t kind = random() % (trial % 4 == 0 ? 8 : 3);
+            if (kind == 0) {
+                continue;  // no column in this lane
+            }
+            int32_t first = spanTop;
+            int32_t end = spanEnd;
+            if (kind == 1) {
+                first = static_cast<int32_t>(random() % (kRows - 1));
+                end = first + 1 + static_cast<int32_t>(random() % static_cast<uint32_t>(kRows - first - 1));
+            }
+            lanes.first[c] = static_cast<int16_t>(first);
+            lanes.end[c] = static_cast<int16_t>(end);
+            top = std::min(top, first);
+            bottom = std::max(bottom, end);
+        }
+        if (top >= bottom) {
+            continue;
+        }
+        std::array<std::vector<uint16_t>, kLaneCount> columns;
+        std::array<const uint16_t*, kLaneCount> scratch{};
+        std::array<uint16_t, kLaneCount> values{};
+        for (size_t c = 0; c < kLaneCount; ++c) {
+            columns[c].resize(static_cast<size_t>(bottom - top + 8));
+            for (uint16_t& t : columns[c]) {
+                t = static_cast<uint16_t>(random());
+            }
+            scratch[c] = columns[c].data();
+            values[c] = static_cast<uint16_t>(random());
+        }
+        std::vector<uint16_t> background(static_cast<size_t>(kPitch * kRows));
+        for (uint16_t& t : background) {
+            t = static_cast<uint16_t>(random());
+        }
+        std::vector<uint16_t> pixels(background);
+        std::vector<uint16_t> fills(background);
+        for (int32_t y = 0; y < kRows; ++y) {
+            for (size_t c = 0; c < kLaneCount; ++c) {
+                if (lanes.first[c] <= y && y < lanes.end[c]) {
+                    const auto at = static_cast<size_t>(y * kPitch + kLeft) + c;
+                    pixels[at] = columns[c][static_cast<size_t>(y - top)];
+                    fills[at] = values[c];
+                }
+            }
+        }
+
+        std::vector<uint16_t> wide(background);
+        std::vector<uint16_t> plain(background);
+        const ptrdiff_t start = top * kPitch + kLeft;
+        columnGroup(wide.data() + start, kPitch, top, bottom, lanes, scratch);
+        columnGroupPlain(plain.data() + start, kPitch, top, bottom, lanes, scratch);
+        ASSERT_EQ(wide, pixels) << "trial " << trial;
+        ASSERT_EQ(plain, pixels) << "trial " << trial;
+
+        wide = background;
+        plain = background;
+        laneFill(wide.data() + kLeft, kPitch, lanes, values);
+        laneFillPlain(plain.data() + kLeft, kPitch, lanes, values);
+        ASSERT_EQ(wide, fills) << "trial " << trial;
+        ASSERT_EQ(plain, fills) << "trial " << trial;
     }
 }
 

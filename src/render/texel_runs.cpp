@@ -1,9 +1,12 @@
-#include "world/texel_runs.h"
+#include "render/texel_runs.h"
 
 #if (defined(__x86_64__) || defined(_M_X64)) && !defined(CH_PORTABLE_PIXELS)
 #include <immintrin.h>
 #define CH_TEXEL_RUNS_X86 1
 #endif
+
+#include <algorithm>
+#include <utility>
 
 namespace ch {
 
@@ -302,6 +305,139 @@ void stripColumn(uint16_t* out, int32_t count, uint32_t fraction, uint32_t step,
     }
 #endif
     stripColumnPlain(out, count, fraction, step, strip);
+}
+
+void columnGroupPlain(uint16_t* rows, ptrdiff_t pitch, int32_t top, int32_t bottom, const LaneRows& lanes,
+                      const std::array<const uint16_t*, kLaneCount>& scratch) {
+    for (int32_t y = top; y < bottom; ++y) {
+        uint16_t* row = rows + static_cast<ptrdiff_t>(y - top) * pitch;
+        for (size_t c = 0; c < kLaneCount; ++c) {
+            if (lanes.first[c] <= y && y < lanes.end[c]) {
+                row[c] = scratch[c][y - top];
+            }
+        }
+    }
+}
+
+void laneFillPlain(uint16_t* left, ptrdiff_t pitch, const LaneRows& lanes,
+                   const std::array<uint16_t, kLaneCount>& values) {
+    for (size_t c = 0; c < kLaneCount; ++c) {
+        for (int32_t r = lanes.first[c]; r < lanes.end[c]; ++r) {
+            left[static_cast<ptrdiff_t>(r) * pitch + static_cast<ptrdiff_t>(c)] = values[c];
+        }
+    }
+}
+
+#ifdef CH_TEXEL_RUNS_X86
+namespace {
+
+// The rows every lane covers, where a row is stored whole without reading what it replaces: empty unless
+// every lane has rows.
+std::pair<int32_t, int32_t> commonRows(const LaneRows& lanes) {
+    const int32_t first = *std::max_element(lanes.first.begin(), lanes.first.end());
+    const int32_t end = *std::min_element(lanes.end.begin(), lanes.end.end());
+    return {first, end};
+}
+
+// Stores the lanes of values whose rows hold row y over the eight entries at `at`, keeping the others.
+inline void storeLanes(uint16_t* at, __m128i values, __m128i first, __m128i end, int32_t y) {
+    auto* entries = reinterpret_cast<__m128i*>(at);
+    const __m128i row = _mm_set1_epi16(static_cast<int16_t>(y));
+    // first <= y < end, lane by lane.
+    const __m128i inside = _mm_andnot_si128(_mm_cmpgt_epi16(first, row), _mm_cmpgt_epi16(end, row));
+    const __m128i old = _mm_loadu_si128(entries);
+    _mm_storeu_si128(entries, _mm_or_si128(_mm_and_si128(inside, values), _mm_andnot_si128(inside, old)));
+}
+
+}  // namespace
+#endif
+
+void columnGroup(uint16_t* rows, ptrdiff_t pitch, int32_t top, int32_t bottom, const LaneRows& lanes,
+                 const std::array<const uint16_t*, kLaneCount>& scratch) {
+#ifdef CH_TEXEL_RUNS_X86
+    const __m128i firstRows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes.first.data()));
+    const __m128i endRows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes.end.data()));
+    const auto [fullTop, fullBottom] = commonRows(lanes);
+    // Eight rows of the eight scratch columns at a time, turned into eight rows of the frame.
+    for (int32_t y0 = top; y0 < bottom; y0 += 8) {
+        const size_t at = static_cast<size_t>(y0 - top);
+        __m128i r[8];
+        for (size_t c = 0; c < 8; ++c) {
+            r[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scratch[c] + at));
+        }
+        // Transpose: after it, r[k] holds row y0 + k of columns 0 .. 7.
+        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
+        const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
+        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
+        const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
+        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
+        const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
+        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
+        const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+        const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+        const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+        const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+        const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+        const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+        const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+        r[0] = _mm_unpacklo_epi64(b0, b4);
+        r[1] = _mm_unpackhi_epi64(b0, b4);
+        r[2] = _mm_unpacklo_epi64(b1, b5);
+        r[3] = _mm_unpackhi_epi64(b1, b5);
+        r[4] = _mm_unpacklo_epi64(b2, b6);
+        r[5] = _mm_unpackhi_epi64(b2, b6);
+        r[6] = _mm_unpacklo_epi64(b3, b7);
+        r[7] = _mm_unpackhi_epi64(b3, b7);
+        const int32_t count = std::min(8, bottom - y0);
+        // The group's rows of the band after next are fetched ahead: each is in its own cache line.
+        const int32_t ahead = std::min(8, bottom - (y0 + 16));
+        for (int32_t k = 0; k < ahead; ++k) {
+            _mm_prefetch(
+                reinterpret_cast<const char*>(rows + static_cast<ptrdiff_t>(y0 - top + 16 + k) * pitch),
+                _MM_HINT_T0);
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            uint16_t* row = rows + static_cast<ptrdiff_t>(y0 - top + k) * pitch;
+            if (y0 + k >= fullTop && y0 + k < fullBottom) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row), r[static_cast<size_t>(k)]);
+            } else {
+                storeLanes(row, r[static_cast<size_t>(k)], firstRows, endRows, y0 + k);
+            }
+        }
+    }
+#else
+    columnGroupPlain(rows, pitch, top, bottom, lanes, scratch);
+#endif
+}
+
+void laneFill(uint16_t* left, ptrdiff_t pitch, const LaneRows& lanes,
+              const std::array<uint16_t, kLaneCount>& values) {
+#ifdef CH_TEXEL_RUNS_X86
+    int32_t top = 0x7FFF;
+    int32_t bottom = 0;
+    for (size_t c = 0; c < kLaneCount; ++c) {
+        if (lanes.first[c] < lanes.end[c]) {
+            top = std::min<int32_t>(top, lanes.first[c]);
+            bottom = std::max<int32_t>(bottom, lanes.end[c]);
+        }
+    }
+    const __m128i firstRows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes.first.data()));
+    const __m128i endRows = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes.end.data()));
+    const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values.data()));
+    const auto [fullTop, fullBottom] = commonRows(lanes);
+    for (int32_t r = top; r < bottom; ++r) {
+        uint16_t* entry = left + static_cast<ptrdiff_t>(r) * pitch;
+        if (r >= fullTop && r < fullBottom) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(entry), wide);
+        } else {
+            storeLanes(entry, wide, firstRows, endRows, r);
+        }
+    }
+#else
+    laneFillPlain(left, pitch, lanes, values);
+#endif
 }
 
 }  // namespace ch

@@ -1,4 +1,4 @@
-#include "world/rasteriser.h"
+#include "render/rasteriser.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,11 +14,9 @@
 #include "base/memory.h"
 #include "formats/images.h"
 #include "graphics/canvas.h"
-#include "graphics/display.h"
 #include "pixels/image.h"
-#include "world/camera.h"
-#include "world/services.h"
-#include "world/texel_runs.h"
+#include "render/camera.h"
+#include "render/texel_runs.h"
 
 namespace ch {
 namespace {
@@ -147,37 +145,33 @@ void opaqueRun(const ColumnTarget& to, uint32_t v, uint32_t step, Fetch fetch, u
     }
 }
 
-// Transparent and blended columns: texel 0 is skipped, and with a depth buffer the texel is drawn only where
-// nothing nearer was drawn; the depth entry moves on after every second row.
-template <bool Blend, bool UseDepth, bool FullLight, typename Fetch>
+// Transparent and blended columns: texel 0 is skipped, and a texel is drawn only where nothing nearer was
+// drawn; the depth entry moves on after every second row.
+template <bool Blend, bool FullLight, typename Fetch>
 void seeThroughRun(const ColumnTarget& to, uint16_t* depth, ptrdiff_t depthPitch, uint16_t d, uint32_t v,
                    uint32_t step, Fetch fetch, uint32_t level, const ChannelMasks& m) {
     ptrdiff_t at = 0;
     ptrdiff_t entry = 0;
     for (int32_t i = 0; i < to.rows; ++i) {
         const uint32_t t = fetch(v);
-        if (t != 0 && (!UseDepth || depth[entry] >= d)) {
-            if constexpr (UseDepth) {
-                depth[entry] = d;
-            }
+        if (t != 0 && depth[entry] >= d) {
+            depth[entry] = d;
             const uint16_t lit = FullLight ? static_cast<uint16_t>(t) : lightTexel(t, level, m);
             to.pixels[at] = Blend ? blendTexel(lit, to.pixels[at], m.half) : lit;
         }
         at += to.pitch;
         v += step;
-        if constexpr (UseDepth) {
-            entry += (i & 1) * depthPitch;
-        }
+        entry += (i & 1) * depthPitch;
     }
 }
 
-template <bool Blend, bool UseDepth, typename Fetch>
+template <bool Blend, typename Fetch>
 void seeThroughColumn(const ColumnTarget& to, uint16_t* depth, ptrdiff_t depthPitch, uint16_t d, uint32_t v,
                       uint32_t step, Fetch fetch, uint32_t level, const ChannelMasks& m) {
     if (level == kFullLight) {
-        seeThroughRun<Blend, UseDepth, true>(to, depth, depthPitch, d, v, step, fetch, level, m);
+        seeThroughRun<Blend, true>(to, depth, depthPitch, d, v, step, fetch, level, m);
     } else {
-        seeThroughRun<Blend, UseDepth, false>(to, depth, depthPitch, d, v, step, fetch, level, m);
+        seeThroughRun<Blend, false>(to, depth, depthPitch, d, v, step, fetch, level, m);
     }
 }
 
@@ -370,8 +364,8 @@ struct Rasteriser::FloorSetup {
     int64_t a1 = 0, a2 = 0, a3 = 0, b1 = 0, b2 = 0, b3 = 0;
 };
 
-Rasteriser::Rasteriser(ScreenCanvas& canvas, LevelServices& services, ScrollCache& scroll)
-    : canvas_(canvas), services_(services), scroll_(scroll), blocks_(services.blocks) {
+Rasteriser::Rasteriser(ScreenCanvas& canvas, const RasterSources& sources, ScrollCache& scroll)
+    : canvas_(canvas), sources_(sources), scroll_(scroll) {
     allocateDepth(canvas.width, canvas.height);
 }
 
@@ -389,8 +383,8 @@ void Rasteriser::allocateDepth(int32_t width, int32_t height) {
     // The rows are padded by a cache line: with a pitch of a power of two, the entries of one column all
     // fall into the same few cache sets and the column drawers' depth writes evict each other.
     const int32_t pitch = width + kDepthPadding;
-    depth_ = static_cast<uint16_t*>(
-        blocks_.mallocGame(static_cast<size_t>(pitch) * static_cast<size_t>(rows) * sizeof(uint16_t)));
+    depth_ = static_cast<uint16_t*>(sources_.blocks.mallocGame(static_cast<size_t>(pitch) *
+                                                               static_cast<size_t>(rows) * sizeof(uint16_t)));
     depthWidth_ = width;
     depthPitch_ = pitch;
     depthRows_ = rows;
@@ -399,7 +393,7 @@ void Rasteriser::allocateDepth(int32_t width, int32_t height) {
 
 void Rasteriser::freeDepth() {
     if (depth_ != nullptr) {
-        blocks_.freeGame(depth_);
+        sources_.blocks.freeGame(depth_);
     }
     depth_ = nullptr;
     depthWidth_ = 0;
@@ -421,11 +415,11 @@ uint16_t Rasteriser::depthAt(int32_t x, int32_t y) const {
 }
 
 int32_t Rasteriser::lightLevel(uint32_t depth) const {
-    return wallLightLevel(depth, services_.view.lightEdge, services_.view.lightStep);
+    return wallLightLevel(depth, sources_.lightEdge, sources_.lightStep);
 }
 
 int32_t Rasteriser::floorLight(int32_t depth) const {
-    return floorLightLevel(depth, services_.view.lightEdge, services_.view.lightStep);
+    return floorLightLevel(depth, sources_.lightEdge, sources_.lightStep);
 }
 
 Rasteriser::Bounds Rasteriser::drawableBounds() const {
@@ -472,15 +466,6 @@ bool Rasteriser::textureOf(const Image& image, Texture& texture) {
 
 void Rasteriser::DrawTexturedQuad(const PolyQuad& quad, const TexQuad* texture, Image& image) {
     DrawTexturedPolygon(quad, texture != nullptr ? texture->data() : nullptr, image);
-}
-
-void Rasteriser::DrawTexturedPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture,
-                                     Image& image) {
-    drawPolygon<false>(vertices, texture, image);
-}
-
-void Rasteriser::DrawShadedQuad(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image) {
-    drawPolygon<true>(vertices, texture, image);
 }
 
 namespace {
@@ -530,8 +515,8 @@ struct EdgeWalk {
 
 }  // namespace
 
-template <bool Shaded>
-void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture, Image& image) {
+void Rasteriser::DrawTexturedPolygon(std::span<const PolyVertex> vertices, const TexCoord* texture,
+                                     Image& image) {
     auto count = static_cast<int32_t>(std::min<size_t>(vertices.size(), kMaxVertices));
     if (count < 3) {
         return;
@@ -564,7 +549,7 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
     }
     // A wall's columns reach a row beyond its outline at the top and the bottom, so an outline just off
     // the clip still has a row to draw.
-    if (!Shaded && (maxX < b.left || minX > b.right || maxY + 1 < b.top || minY - 1 > b.bottom)) {
+    if (maxX < b.left || minX > b.right || maxY + 1 < b.top || minY - 1 > b.bottom) {
         return;
     }
     maxX = std::min(maxX, b.right);
@@ -618,24 +603,22 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
             continue;
         }
         const int64_t columnDepth = static_cast<int64_t>(depth) >> 16;
-        const int32_t light = Shaded ? kFullLight : lightLevel(static_cast<uint32_t>(columnDepth));
+        const int32_t light = lightLevel(static_cast<uint32_t>(columnDepth));
         // The column ends are widened by a row each way to close gaps between neighbouring faces.
-        int32_t first = (upper.y >> 16) - (Shaded ? 0 : 1);
-        int32_t end = (lower.y >> 16) + (Shaded ? 0 : 1);
+        int32_t first = (upper.y >> 16) - 1;
+        int32_t end = (lower.y >> 16) + 1;
         int32_t v = upper.v;
         int32_t vStep = 0;
         if (first < end) {
             vStep = static_cast<int32_t>(div64(sub32(lower.v, upper.v), end - first));
-            if (!Shaded) {
-                // A floor or ceiling meets a wall's edge within a pixel of where the wall puts it, which on
-                // a steep edge is several rows of the column. The column therefore reaches every row its
-                // edges cross before the next column, and a row below the bottom edge's; the texture runs
-                // on at the same rate beyond the edges.
-                const int32_t top = (std::min(upper.y, add32(upper.y, upper.yStep)) >> 16) - 1;
-                v = add32(v, mul32(vStep, top - first));
-                first = top;
-                end = (std::max(lower.y, add32(lower.y, lower.yStep)) >> 16) + 2;
-            }
+            // A floor or ceiling meets a wall's edge within a pixel of where the wall puts it, which on a
+            // steep edge is several rows of the column. The column therefore reaches every row its edges
+            // cross before the next column, and a row below the bottom edge's; the texture runs on at the
+            // same rate beyond the edges.
+            const int32_t top = (std::min(upper.y, add32(upper.y, upper.yStep)) >> 16) - 1;
+            v = add32(v, mul32(vStep, top - first));
+            first = top;
+            end = (std::max(lower.y, add32(lower.y, lower.yStep)) >> 16) + 2;
             // end is exclusive and the clip's bottom row is drawn.
             end = std::min(end, b.bottom + 1);
         }
@@ -649,12 +632,11 @@ void Rasteriser::drawPolygon(std::span<const PolyVertex> vertices, const TexCoor
             job.x = static_cast<int32_t>(x);
             job.first = first;
             job.end = end;
-            job.u = Shaded ? upper.u : add32(upper.u, 0x8000);
-            job.v = Shaded ? v : add32(v, 0x8000);
+            job.u = add32(upper.u, 0x8000);
+            job.v = add32(v, 0x8000);
             job.vStep = vStep;
             job.light = light;
             job.depth = static_cast<uint16_t>(columnDepth);
-            job.useDepth = !Shaded;
             job.texture = &tex;
             queueColumn(job);
         }
@@ -692,19 +674,11 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
         uint16_t* depthStart = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
         const auto run = [&](auto fetch) {
             if (tex.blended) {
-                if (job.useDepth) {
-                    seeThroughColumn<true, true>(to, depthStart, depthPitch, job.depth, source.v, source.step,
-                                                 fetch, source.level, source.masks);
-                } else {
-                    seeThroughColumn<true, false>(to, depthStart, depthPitch, job.depth, source.v,
-                                                  source.step, fetch, source.level, source.masks);
-                }
-            } else if (job.useDepth) {
-                seeThroughColumn<false, true>(to, depthStart, depthPitch, job.depth, source.v, source.step,
-                                              fetch, source.level, source.masks);
+                seeThroughColumn<true>(to, depthStart, depthPitch, job.depth, source.v, source.step, fetch,
+                                       source.level, source.masks);
             } else {
-                seeThroughColumn<false, false>(to, depthStart, depthPitch, job.depth, source.v, source.step,
-                                               fetch, source.level, source.masks);
+                seeThroughColumn<false>(to, depthStart, depthPitch, job.depth, source.v, source.step, fetch,
+                                        source.level, source.masks);
             }
         };
         if (columnInside(job, tex)) {
@@ -716,19 +690,17 @@ void Rasteriser::drawColumn(const ColumnJob& job) {
     }
 
     drawOpaqueTexels(job, pixels, frame.pitchPixels);
-    if (job.useDepth) {
-        // Kept in a local: the stores below could otherwise alias the job and reload it every row.
-        const uint16_t d = job.depth;
-        uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
-        for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
-            *entry = d;
-            entry += depthPitch;
-        }
+    // Kept in a local: the stores below could otherwise alias the job and reload it every row.
+    const uint16_t d = job.depth;
+    uint16_t* entry = depthColumn + static_cast<ptrdiff_t>(job.first >> 1) * depthPitch;
+    for (int32_t r = job.first >> 1; r < job.end >> 1; ++r) {
+        *entry = d;
+        entry += depthPitch;
     }
 }
 
 Rasteriser::ColumnSource Rasteriser::columnSource(const ColumnJob& job) const {
-    return {masksFor(services_.frame.format), static_cast<uint32_t>(job.light), static_cast<uint32_t>(job.v),
+    return {masksFor(sources_.frame.format), static_cast<uint32_t>(job.light), static_cast<uint32_t>(job.v),
             static_cast<uint32_t>(job.vStep), std::clamp(job.u >> 16, 0, job.texture->width - 1)};
 }
 
@@ -758,13 +730,8 @@ void Rasteriser::drawOpaqueTexels(const ColumnJob& job, uint16_t* pixels, ptrdif
 
 void Rasteriser::queueColumn(const ColumnJob& job) {
     const int32_t limit = std::min(canvas_.width, depthWidth_);
-#ifdef CH_RASTERISER_SSE2
     const Texture& tex = *job.texture;
-    const bool grouped = !tex.blended && !tex.transparent && limit >= kGroupColumns;
-#else
-    const bool grouped = false;
-#endif
-    if (!grouped) {
+    if (tex.blended || tex.transparent || limit < kGroupColumns) {
         drawColumn(job);
         return;
     }
@@ -782,145 +749,42 @@ void Rasteriser::queueColumn(const ColumnJob& job) {
 }
 
 void Rasteriser::flushColumns() {
+    static_assert(kGroupColumns == kLaneCount);
     if (groupCount_ == 0) {
         return;
     }
     const int32_t count = groupCount_;
     groupCount_ = 0;
-#ifdef CH_RASTERISER_SSE2
-    // Each column's lane holds its rows first .. end - 1 and its depth rows; lanes without a column hold an
-    // empty range, so that nothing is written there.
-    alignas(16) int16_t first[kGroupColumns] = {};
-    alignas(16) int16_t end[kGroupColumns] = {};
-    alignas(16) int16_t depthFirst[kGroupColumns] = {};
-    alignas(16) int16_t depthEnd[kGroupColumns] = {};
-    alignas(16) uint16_t depthValue[kGroupColumns] = {};
+    // Each column's lane holds its rows and its depth rows; lanes without a column hold an empty range, so
+    // that nothing is written there.
+    LaneRows rows;
+    LaneRows depthRows;
+    std::array<uint16_t, kLaneCount> depths{};
     int32_t top = groupJobs_[0].first;
     int32_t bottom = groupJobs_[0].end;
-    // The rows every lane writes, when every lane has a column: there the group's row is stored whole,
-    // without reading what it replaces.
-    int32_t fullTop = top;
-    int32_t fullBottom = count == kGroupColumns ? bottom : top;
     for (int32_t i = 1; i < count; ++i) {
         const ColumnJob& job = groupJobs_[static_cast<size_t>(i)];
         top = std::min(top, job.first);
         bottom = std::max(bottom, job.end);
-        fullTop = std::max(fullTop, job.first);
-        fullBottom = std::min(fullBottom, job.end);
     }
     for (int32_t i = 0; i < count; ++i) {
         const ColumnJob& job = groupJobs_[static_cast<size_t>(i)];
         const auto lane = static_cast<size_t>(job.x - groupLeft_);
-        first[lane] = static_cast<int16_t>(job.first);
-        end[lane] = static_cast<int16_t>(job.end);
-        if (job.useDepth) {
-            depthFirst[lane] = static_cast<int16_t>(job.first >> 1);
-            depthEnd[lane] = static_cast<int16_t>(job.end >> 1);
-            depthValue[lane] = job.depth;
-        }
+        rows.first[lane] = static_cast<int16_t>(job.first);
+        rows.end[lane] = static_cast<int16_t>(job.end);
+        depthRows.first[lane] = static_cast<int16_t>(job.first >> 1);
+        depthRows.end[lane] = static_cast<int16_t>(job.end >> 1);
+        depths[lane] = job.depth;
         drawOpaqueTexels(job, groupScratch_[lane].data() + (job.first - top), 1);
     }
-
-    // Eight rows of the eight scratch columns at a time, turned into eight screen rows of the group.
+    std::array<const uint16_t*, kLaneCount> scratch{};
+    for (size_t lane = 0; lane < kLaneCount; ++lane) {
+        scratch[lane] = groupScratch_[lane].data();
+    }
     FrameBuffer& frame = canvas_.frame();
-    const ptrdiff_t pitch = frame.pitchPixels;
-    uint16_t* rowStart = frame.rows[static_cast<size_t>(top)] + groupLeft_;
-    const __m128i firstRows = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
-    const __m128i endRows = _mm_load_si128(reinterpret_cast<const __m128i*>(end));
-    for (int32_t y0 = top; y0 < bottom; y0 += 8) {
-        const size_t at = static_cast<size_t>(y0 - top);
-        __m128i r[8];
-        for (size_t c = 0; c < 8; ++c) {
-            r[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(groupScratch_[c].data() + at));
-        }
-        // Transpose: after it, r[k] holds row y0 + k of columns 0 .. 7.
-        const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]);
-        const __m128i a1 = _mm_unpackhi_epi16(r[0], r[1]);
-        const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]);
-        const __m128i a3 = _mm_unpackhi_epi16(r[2], r[3]);
-        const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]);
-        const __m128i a5 = _mm_unpackhi_epi16(r[4], r[5]);
-        const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]);
-        const __m128i a7 = _mm_unpackhi_epi16(r[6], r[7]);
-        const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
-        const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-        const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-        const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
-        const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
-        const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-        const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-        const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
-        r[0] = _mm_unpacklo_epi64(b0, b4);
-        r[1] = _mm_unpackhi_epi64(b0, b4);
-        r[2] = _mm_unpacklo_epi64(b1, b5);
-        r[3] = _mm_unpackhi_epi64(b1, b5);
-        r[4] = _mm_unpacklo_epi64(b2, b6);
-        r[5] = _mm_unpackhi_epi64(b2, b6);
-        r[6] = _mm_unpacklo_epi64(b3, b7);
-        r[7] = _mm_unpackhi_epi64(b3, b7);
-        const int32_t rows = std::min(8, bottom - y0);
-        // The group's rows of the band after next are fetched ahead: each is in its own cache line.
-        const int32_t ahead = std::min(8, bottom - (y0 + 16));
-        for (int32_t k = 0; k < ahead; ++k) {
-            _mm_prefetch(
-                reinterpret_cast<const char*>(rowStart + static_cast<ptrdiff_t>(y0 - top + 16 + k) * pitch),
-                _MM_HINT_T0);
-        }
-        for (int32_t k = 0; k < rows; ++k) {
-            auto* row = reinterpret_cast<__m128i*>(rowStart + static_cast<ptrdiff_t>(y0 - top + k) * pitch);
-            if (y0 + k >= fullTop && y0 + k < fullBottom) {
-                _mm_storeu_si128(row, r[static_cast<size_t>(k)]);
-                continue;
-            }
-            const __m128i y = _mm_set1_epi16(static_cast<int16_t>(y0 + k));
-            // first <= y < end, lane by lane.
-            const __m128i inside =
-                _mm_andnot_si128(_mm_cmpgt_epi16(firstRows, y), _mm_cmpgt_epi16(endRows, y));
-            const __m128i old = _mm_loadu_si128(row);
-            _mm_storeu_si128(row, _mm_or_si128(_mm_and_si128(inside, r[static_cast<size_t>(k)]),
-                                               _mm_andnot_si128(inside, old)));
-        }
-    }
-
-    // The depth rows, an entry for every second row.
-    int32_t depthTop = 0x7FFF;
-    int32_t depthBottom = 0;
-    for (size_t lane = 0; lane < kGroupColumns; ++lane) {
-        if (depthFirst[lane] < depthEnd[lane]) {
-            depthTop = std::min<int32_t>(depthTop, depthFirst[lane]);
-            depthBottom = std::max<int32_t>(depthBottom, depthEnd[lane]);
-        }
-    }
-    const __m128i depthFirstRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthFirst));
-    const __m128i depthEndRows = _mm_load_si128(reinterpret_cast<const __m128i*>(depthEnd));
-    const __m128i depths = _mm_load_si128(reinterpret_cast<const __m128i*>(depthValue));
-    // Every lane writes depth rows fullTop / 2 .. fullBottom / 2 - 1 when every lane has a column with depth.
-    bool allDepths = count == kGroupColumns;
-    for (int32_t i = 0; i < count; ++i) {
-        allDepths = allDepths && groupJobs_[static_cast<size_t>(i)].useDepth;
-    }
-    const int32_t fullDepthTop = allDepths ? fullTop >> 1 : 0;
-    const int32_t fullDepthBottom = allDepths ? fullBottom >> 1 : 0;
-    // Kept in locals: the stores below could otherwise alias the members and reload them every row.
-    uint16_t* const depthLeft = depth_ + groupLeft_;
-    const ptrdiff_t depthPitch = depthPitch_;
-    for (int32_t r = depthTop; r < depthBottom; ++r) {
-        auto* entry = reinterpret_cast<__m128i*>(depthLeft + static_cast<ptrdiff_t>(r) * depthPitch);
-        if (r >= fullDepthTop && r < fullDepthBottom) {
-            _mm_storeu_si128(entry, depths);
-            continue;
-        }
-        const __m128i y = _mm_set1_epi16(static_cast<int16_t>(r));
-        const __m128i inside =
-            _mm_andnot_si128(_mm_cmpgt_epi16(depthFirstRows, y), _mm_cmpgt_epi16(depthEndRows, y));
-        const __m128i old = _mm_loadu_si128(entry);
-        _mm_storeu_si128(entry, _mm_or_si128(_mm_and_si128(inside, depths), _mm_andnot_si128(inside, old)));
-    }
-#else
-    for (int32_t i = 0; i < count; ++i) {
-        drawColumn(groupJobs_[static_cast<size_t>(i)]);
-    }
-#endif
+    columnGroup(frame.rows[static_cast<size_t>(top)] + groupLeft_, frame.pitchPixels, top, bottom, rows,
+                scratch);
+    laneFill(depth_ + groupLeft_, depthPitch_, depthRows, depths);
 }
 
 // ---- Floors and ceilings ----
@@ -1123,7 +987,7 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
         // a few texels out of line with its neighbour's at their shared edge. Both end columns are drawn at
         // every light: the end column is where the span meets a wall, the next cell's span or the clip, and
         // left to those it showed as a one-pixel crack wherever their rounding fell short of it.
-        const ChannelMasks masks = masksFor(services_.frame.format);
+        const ChannelMasks masks = masksFor(sources_.frame.format);
         spanRow(canvas_.frame().rows[static_cast<size_t>(y)] + x1, x2 - x1 + 1, static_cast<uint32_t>(u),
                 static_cast<uint32_t>(v), static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
                 floor.texture.pixels, static_cast<uint32_t>(floor.texture.width),
@@ -1131,18 +995,6 @@ void Rasteriser::drawSpan(const FloorSetup& floor, int32_t k, int32_t y) {
     }
     uint16_t* depthRow = depth_ + static_cast<ptrdiff_t>(y >> 1) * depthPitch_;
     fillDepth(depthRow + x1, static_cast<ptrdiff_t>(x2) + 1 - x1, rowDepth_[static_cast<size_t>(k)]);
-}
-
-// ---- Pictures through the column drawer ----
-
-void DrawImageQuad(ScreenCanvas& canvas, Rasteriser& rasteriser, int32_t x, int32_t y, Image& image,
-                   int32_t w, int32_t h) {
-    const int32_t right = add32(x, (w == 0 ? image.width : w) - 1);
-    const int32_t bottom = add32(y, (h == 0 ? image.height : h) - 1);
-    const PolyQuad corners{{{x, y, 0}, {right, y, 0}, {right, bottom, 0}, {x, bottom, 0}}};
-    canvas.display().LockSurface();
-    rasteriser.DrawShadedQuad(corners, nullptr, image);
-    canvas.display().UnlockSurface();
 }
 
 }  // namespace ch
