@@ -18,6 +18,9 @@ class TimedActionList;
 // Passes per second; periods are given in milliseconds and stored in passes.
 inline constexpr uint32_t kTimedActionTicksPerSecond = 24;
 
+// A period this short converts to no ticks at all, so its action runs on every pass.
+inline constexpr uint32_t kEveryPassMs = 41;
+
 // Converts a period to ticks; computed in 64 bits so that long periods do not wrap around.
 constexpr int32_t timedActionTicks(uint32_t ms) {
     return static_cast<int32_t>(uint64_t{ms} * kTimedActionTicksPerSecond / 1000u);

@@ -2,9 +2,11 @@
 
 #include <istream>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include "objects/game_object.h"
+#include "world/game_object.h"
+#include "world/object_factory.h"
 
 namespace ch {
 
@@ -16,5 +18,19 @@ struct LevelServices;
 // project reader's where names the file and the line.
 std::unique_ptr<GameObject> createObject(LevelServices& services, ObjectDefinition& definition,
                                          std::istream& tail, std::string_view where = "\n");
+
+// The factory the game's levels are built with: every kind of src/objects, and their places on the maps.
+// It holds nothing, so any number may be made.
+class LevelObjectFactory final : public ObjectFactory {
+  public:
+    std::unique_ptr<GameObject> create(LevelServices& services, ObjectDefinition& definition,
+                                       std::istream& tail, std::string_view where) const override {
+        return createObject(services, definition, tail, where);
+    }
+    // The player and the monsters move from the thing map into the actor layer at the middle of their
+    // cells (a hidden monster waits off the map), triggers take their cells' middles, teleport targets must
+    // have a place, and the monsters that triggers will spawn count towards the level's total already.
+    void placeObjects(World& world, const std::string& path) const override;
+};
 
 }  // namespace ch

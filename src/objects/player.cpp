@@ -1,15 +1,20 @@
-// The actor movement shared by the player and the monsters, and the player's own behaviour: the command
-// handler, the player tick, the attributes that items change, dying and starting again, the teleport, the
-// carry-over between levels and the weapons in hand.
+// The player: the command handler, the player tick, the attributes that items change, dying and starting
+// again, the teleport, the carry-over between levels and the weapons in hand.
+#include "objects/player.h"
+
 #include <algorithm>
 #include <climits>
 
 #include "base/command_word.h"
 #include "base/messages.h"
-#include "objects/actors.h"
-#include "objects/items.h"
-#include "objects/level_objects.h"
+#include "objects/door.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "sound/sound_clip.h"
+#include "world/definition_line.h"
 #include "world/game_state.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -18,49 +23,16 @@ namespace ch {
 
 namespace {
 
-// The command word keeps every bit but the movement ones once the movement has taken them.
-constexpr uint32_t kKeptAfterMovement = 0xBBE7DBC3u;
-constexpr uint32_t kBobbingBits = Command::Forward | Command::MouseForward | Command::Back;
-constexpr uint32_t kTurnBits = Command::TurnLeft | Command::TurnRight;
-constexpr uint32_t kMovingBits =
-    Command::Forward | Command::MouseForward | Command::Back | Command::StrafeRight | Command::StrafeLeft;
-constexpr uint32_t kForwardBits = Command::Forward | Command::MouseForward;
-
-constexpr int32_t kRampStep = 41;
-constexpr int32_t kRampTop = 250;
-constexpr int kSubSteps = 3;
-constexpr int32_t kFallPerSubStep = 75;
-constexpr int32_t kPlayerFootprint = 170;
-constexpr int32_t kActorFootprint = 100;
-constexpr int32_t kSampleOffset = 160;
-constexpr int32_t kHeadClearance = 110;
-constexpr int32_t kPlayerClimbLimit = 30000;
-
+constexpr uint32_t kTickMs = kEveryPassMs;
 constexpr int16_t kSinkPerTick = 16;
 constexpr int16_t kDyingPitchStep = 45;
 constexpr int16_t kHitDamage = 2;
 constexpr int16_t kHazardTicksPerSecond = 24;
-constexpr uint32_t kSwitchMs = 41;
+constexpr uint32_t kSwitchMs = kEveryPassMs;
 constexpr int16_t kImportedHealth = 100;
-
-namespace Give {
-constexpr int16_t GainWeapon = 50;
-constexpr int16_t Ammunition = 60;
-constexpr int16_t Score = 99;
-constexpr int16_t ShiftX = 100;
-constexpr int16_t ShiftXToo = 101;
-constexpr int16_t ShiftZ = 102;
-constexpr int16_t LevelExit = 1000;
-}  // namespace Give
 
 int16_t narrow(int32_t value) {
     return static_cast<int16_t>(value);
-}
-
-// Any whole number of degrees as the same direction in 0..359.
-int16_t wrapDegrees(int32_t degrees) {
-    const int32_t r = degrees % 360;
-    return narrow(r < 0 ? r + 360 : r);
 }
 
 // Adds amount to value within 0..top; with a negative top the value ends at 0.
@@ -83,169 +55,39 @@ void stop(SoundClip* clip) {
 
 }  // namespace
 
-// ---- Actor movement ----
-
-bool ActorObject::moveByCommand() {
-    const uint32_t w = commandWord;
-    commandWord &= kKeptAfterMovement;
-
-    if ((w & kBobbingBits) != 0) {
-        if (bobPhase > 0) {
-            height = narrow(height + bobAmplitude);
-            bobPhase = narrow(bobPhase + 1);
-            if (bobPhase == 9) {
-                bobPhase = -1;
-            }
-        } else {
-            height = narrow(height - bobAmplitude);
-            bobPhase = narrow(bobPhase - 1);
-            if (bobPhase == -9) {
-                bobPhase = 1;
-            }
-        }
-    }
-
-    turnRamp = (w & kTurnBits) != 0 ? std::min(turnRamp + kRampStep, kRampTop) : 0;
-    if ((w & kMovingBits) != 0) {
-        moveRamp = std::min(moveRamp + kRampStep, kRampTop);
-        lastMovingCommand = w;
-    } else {
-        moveRamp = std::max(moveRamp - kRampStep, 0);
-    }
-
-    if ((w & Command::MouseActivity) != 0) {
-        InputState* input = services.input;
-        turnAmount = input != nullptr ? narrow(input->mouseTurn) : int16_t{0};
-        moveAmount = input != nullptr ? narrow(input->mouseSpeed) : int16_t{0};
-        if (input != nullptr) {
-            input->mouseTurn = 0;
-            input->mouseSpeed = 0;
-        }
-        moveRamp = 0;
-    } else {
-        turnAmount = narrow(int32_t{placement.turnRate} * turnRamp / kRampTop + 1);
-        moveAmount = narrow(static_cast<int32_t>(int64_t{placement.moveSpeed} * moveRamp / kRampTop));
-    }
-    if ((w & Command::Run) != 0) {
-        moveAmount = narrow(moveAmount * 2);
-    }
-
-    // The heading stays in 0..359 whatever the turn, since walking looks its sine and cosine up.
-    if ((w & Command::TurnLeft) != 0) {
-        placement.heading = wrapDegrees(int32_t{placement.heading} + turnAmount);
-    } else if ((w & Command::TurnRight) != 0) {
-        placement.heading = wrapDegrees(int32_t{placement.heading} - turnAmount);
-    } else {
-        turnAmount = 0;
-    }
-
-    // With the keys released the actor drifts on in its last direction while the ramp runs down.
-    const uint32_t others = Command::Back | Command::StrafeRight | Command::StrafeLeft | Command::Forward;
-    const uint32_t d = (w & Command::MouseForward) != 0 && (w & others) == 0 ? w : lastMovingCommand;
-
-    const int32_t x0 = placement.x;
-    const int32_t z0 = placement.z;
-    const int32_t m = moveAmount;
-    if ((d & kForwardBits) != 0) {
-        subSteppedMove(-m, false);
-    }
-    if ((d & Command::Back) != 0) {
-        subSteppedMove(m, false);
-    }
-    if ((d & Command::StrafeLeft) != 0) {
-        subSteppedMove(-m, true);
-    }
-    if ((d & Command::StrafeRight) != 0) {
-        subSteppedMove(m, true);
-    }
-    return placement.x != x0 || placement.z != z0;
+PlayerObject::PlayerObject(LevelServices& levelServices, ObjectDefinition& definition)
+    : ActorObject(levelServices, definition) {
+    isPlayer = 1;
+    bobAmplitude = 20;
+    aimCone = 30;
+    weaponHeightOffset = -100;
+    livesLeft = static_cast<int16_t>(services.state.lives);
+    services.player = this;
+    addAction(&PlayerObject::tick, kTickMs);
 }
 
-void ActorObject::subSteppedMove(int32_t m, bool sideways) {
-    World* world = services.world;
-    if (world == nullptr) {
-        return;
+PlayerObject::~PlayerObject() {
+    if (services.player == this) {
+        services.player = nullptr;
     }
-    placement.step = m >> 2;
-    // Three quarters, not four: the last quarter of every move is never taken.
-    for (int i = 0; i < kSubSteps; ++i) {
-        const int32_t before = standingLevel();
-        leaveCell();
-        world->walk(placement, sideways, climbLimit());
-        enterCell(before);
-    }
-    placement.step = m;
 }
 
-void ActorObject::moveToPoint(int32_t x, int32_t z) {
-    World* world = services.world;
-    if (world == nullptr) {
-        return;
+void PlayerObject::readTail(std::istream& tail) {
+    ActorObject::readTail(tail);
+    for (int16_t slot = 0; slot <= Attribute::Keys; ++slot) {
+        attributes[static_cast<size_t>(slot)] = readInt16(tail);
     }
-    const int32_t before = standingLevel();
-    leaveCell();
-    world->slideMove(placement.x, placement.z, x, z, placement.y, climbLimit(), placement.radius);
-    enterCell(before);
-}
-
-void ActorObject::leaveCell() {
-    World& world = *services.world;
-    const int32_t index = world.cellIndexAt(placement.x, placement.z);
-    if (auto* door = dynamic_cast<DoorObject*>(world.objectAt(Layer::Thing, index))) {
-        if (door->occupancy > 0) {
-            door->occupancy = narrow(door->occupancy - 1);
-        }
+    firstSoundName = readName(tail);
+    hurtSoundName = readName(tail);
+    firstSound = services.requestSound(firstSoundName);
+    hurtSound = services.requestSound(hurtSoundName);
+    for (size_t slot = 12; slot < Attribute::kSlots; ++slot) {
+        attributes[slot] = readInt16(tail);
     }
-    world.actorLayer[static_cast<size_t>(index)] = kSpaceCode;
-}
-
-void ActorObject::enterCell(int32_t levelBefore) {
-    World& world = *services.world;
-    const int32_t index = world.cellIndexAt(placement.x, placement.z);
-    if (auto* door = dynamic_cast<DoorObject*>(world.objectAt(Layer::Thing, index))) {
-        door->occupancy = narrow(door->occupancy + 1);
+    if (StatusPanelPort* panel = services.panel) {
+        panel->setHealth(attributes[Attribute::Health]);
+        panel->setAmmo(ammo[0]);
     }
-    // Steps up are taken at once; steps down are fallen a little per sub-step.
-    const int32_t level = standingLevel();
-    placement.y += kFallPerSubStep;
-    if (std::min(placement.y, levelBefore) >= level) {
-        placement.y = level;
-    }
-    world.actorLayer[static_cast<size_t>(index)] = ownCode;
-}
-
-int32_t ActorObject::standingLevel() const {
-    const World& world = *services.world;
-    const int32_t footprint = isPlayer != 0 ? kPlayerFootprint : kActorFootprint;
-    return -int32_t{world.floorUnder(placement.x, placement.z, footprint)} - eyeAllowance();
-}
-
-int32_t ActorObject::eyeAllowance() const {
-    const World& world = *services.world;
-    const int32_t x = placement.x;
-    const int32_t z = placement.z;
-    const int32_t o = kSampleOffset;
-    const int32_t samples[5][2] = {{x, z}, {x - o, z - o}, {x - o, z + o}, {x + o, z - o}, {x + o, z + o}};
-    bool wading = true;
-    int32_t lowestCeiling = INT32_MAX;
-    for (const auto& sample : samples) {
-        const GameObject* floor = world.objectAt(Layer::Floor, world.cellIndexAt(sample[0], sample[1]));
-        if (floor == nullptr || floor->objectKind() != ObjectKind::HazardFloor) {
-            wading = false;
-        }
-        if (const auto* cell = dynamic_cast<const CellObject*>(floor)) {
-            lowestCeiling = std::min<int32_t>(lowestCeiling, cell->ceilingHeight);
-        }
-    }
-    if (wading) {
-        return height / 4;
-    }
-    // Under a ceiling too low for the eyes the actor crouches.
-    return lowestCeiling >= int32_t{height} + kHeadClearance ? int32_t{height} : height / 4;
-}
-
-int32_t ActorObject::climbLimit() const {
-    return isPlayer != 0 ? kPlayerClimbLimit : int32_t{height};
 }
 
 // ---- The player ----
@@ -419,13 +261,13 @@ void PlayerObject::ammunitionChanged(int32_t i) {
     }
 }
 
-int32_t PlayerObject::perTickStatus() {
+PlayerStatus PlayerObject::perTickStatus() {
     GameState& game = services.state;
     if (game.exitReached != 0) {
-        return 3;
+        return PlayerStatus::ExitReached;
     }
     if (attributes[Attribute::Health] != 0) {
-        return 0;
+        return PlayerStatus::Playing;
     }
 
     if (dyingState == DyingState::Alive) {
@@ -442,25 +284,25 @@ int32_t PlayerObject::perTickStatus() {
     game.pitchUp(kDyingPitchStep);
     // Lying there until the use bit arrives through act.
     if (dyingState == DyingState::Dying) {
-        return 0;
+        return PlayerStatus::Playing;
     }
 
     height = narrow(savedHeight);
     livesLeft = narrow(livesLeft - 1);
     if (livesLeft <= 0) {
         livesLeft = 0;
-        return 2;
+        return PlayerStatus::NoLivesLeft;
     }
 
     dyingState = DyingState::Alive;
     if (World* world = services.world) {
-        world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = kSpaceCode;
+        vacateCell();
         world->restoreStart();
-        world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = ownCode;
+        occupyCell();
     }
     attributes[Attribute::Health] = attributes[Attribute::MaxHealth];
     show(&StatusPanelPort::setHealth, attributes[Attribute::Health]);
-    return 1;
+    return PlayerStatus::Restarted;
 }
 
 uint8_t PlayerObject::takeHurtFlag() {
@@ -475,11 +317,11 @@ void PlayerObject::teleportToCode(uint8_t c) {
     if (target == nullptr) {
         return;
     }
-    world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = kSpaceCode;
+    vacateCell();
     placement.x = target->placement.x;
     placement.z = target->placement.z;
     placement.y = target->placement.y - height;
-    world->actorLayer[static_cast<size_t>(world->cellIndexAt(placement.x, placement.z))] = ownCode;
+    occupyCell();
 }
 
 void PlayerObject::exportCarryOver(CarryOver& record) const {
@@ -547,7 +389,7 @@ void PlayerObject::takeThings(int32_t index) {
     GameObject* thing = world.objectAt(Layer::Thing, index);
     if (auto* weapon = dynamic_cast<WeaponObject*>(thing)) {
         if (weapon->pickUp() != 0) {
-            world.thingLayer[static_cast<size_t>(index)] = kSpaceCode;
+            world.clearThing(index);
         }
         addWeapon(*weapon);
         show(&StatusPanelPort::setSecondCounter, weapon->weaponSlot);
@@ -557,7 +399,7 @@ void PlayerObject::takeThings(int32_t index) {
         // shows and its sound plays; its pickUp leaves it in place.
         const bool accepted = give(item->attribute, item->amount) != 0;
         if ((accepted || item->attribute == Give::LevelExit) && item->pickUp() != 0) {
-            world.thingLayer[static_cast<size_t>(index)] = kSpaceCode;
+            world.clearThing(index);
         }
     }
 }
@@ -573,13 +415,13 @@ void PlayerObject::standOnFloor(int32_t index) {
         give(hazard->attribute, narrow(hazard->amountPerSecond / kHazardTicksPerSecond));
     }
     if (hazard->activate() != 0) {
-        world.floorLayer[static_cast<size_t>(index)] = kSpaceCode;
+        world.clearFloor(index);
     }
 }
 
 void PlayerObject::triggersAndTeleports(GameObject* q) {
     auto* trigger = dynamic_cast<TriggerObject*>(q);
-    if (trigger != nullptr && trigger->value == -3) {
+    if (trigger != nullptr && trigger->value == TriggerValue::TeleportAtOnce) {
         trigger->activate();
     } else if (teleportState == TeleportState::Sunk) {
         teleportState = TeleportState::Rising;
@@ -592,7 +434,7 @@ void PlayerObject::triggersAndTeleports(GameObject* q) {
         }
     } else if (trigger->code == currentTriggerCode) {
         // Arrived on it by teleport: it works again once the player has left it and come back.
-    } else if (trigger->value >= 0) {
+    } else if (trigger->value >= TriggerValue::SpawnOnly) {
         trigger->activate();
     } else {
         currentTriggerCode = trigger->code;
@@ -659,12 +501,12 @@ void PlayerObject::runDry() {
     weaponPending = 1;
 }
 
-int16_t PlayerObject::fire(uint8_t projectileCode, int16_t targetKind) {
+int16_t PlayerObject::fire(uint8_t projectileCode, ObjectKind target) {
     // A swing begun before the fatal hit ends without a shot.
     if (isDead()) {
         return 0;
     }
-    const int16_t damage = ActorObject::fire(projectileCode, targetKind);
+    const int16_t damage = ActorObject::fire(projectileCode, target);
     // The round is spent whether or not a shot could be launched.
     give(narrow(Give::Ammunition + currentWeaponSlot), -1);
     return damage;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "objects/actors.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 
 namespace ch {
 

@@ -7,8 +7,15 @@
 
 #include "formats/loaders.h"
 #include "graphics/palette.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "shell/game.h"
 #include "shell/input.h"
 #include "shell/menu_screen.h"
@@ -331,7 +338,7 @@ void startLevel(Game& game, const std::string& levelFile, DemoMode demoMode) {
     level.input = &game.input;
     level.canvas = game.canvas.get();
     level.camera = nullptr;
-    game.world = std::make_unique<World>(level, levelFile);
+    game.world = std::make_unique<World>(level, LevelObjectFactory{}, levelFile);
     game.rasteriser = std::make_unique<Rasteriser>(
         canvas, RasterSources{level.blocks, level.frame, level.view.lightEdge, level.view.lightStep},
         game.scroll);
@@ -536,16 +543,17 @@ TickResult applyWord(Game& game, PlayerObject& player, uint32_t word) {
     }
     s.levelTimeMs = s.levelTime.elapsedMs(game.platform);
 
-    const int32_t status = player.perTickStatus();
+    const PlayerStatus status = player.perTickStatus();
     waitForNewPressToContinue(game, player, word);
-    if (status > 0) {
+    if (status != PlayerStatus::Playing) {
         s.phase = 1;
         setPanelMessage(game, " ");
-        if ((status == 2 && s.attempt > s.lives) || status == 3) {
+        if ((status == PlayerStatus::NoLivesLeft && s.attempt > s.lives) ||
+            status == PlayerStatus::ExitReached) {
             openClosingPrompt(game);
             return TickResult::Stay;
         }
-        if (status == 2) {
+        if (status == PlayerStatus::NoLivesLeft) {
             return TickResult::Continue;
         }
     }

@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "base/messages.h"
-#include "objects/game_object.h"
-#include "objects/level_objects.h"
 #include "pixels/image.h"
+#include "world/cell_object.h"
+#include "world/game_object.h"
 #include "world/services.h"
 #include "world/world.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "objects/game_object.h"
+#include "world/game_object.h"
 
 namespace ch {
 

@@ -15,7 +15,6 @@
 #include "graphics/frame_buffer.h"
 #include "graphics/palette.h"
 #include "graphics/shading.h"
-#include "objects/factory.h"
 #include "pixels/image.h"
 #include "sound/sound_clip.h"
 #include "world/game_state.h"
@@ -176,8 +175,10 @@ void storeName(std::array<char, N>& field, std::string_view name) {
 // The reader of one project file: it owns the file's text and the line stream over it for one read.
 class ProjectReader {
   public:
-    ProjectReader(LevelServices& services, const std::string& path, LevelDescription& description)
+    ProjectReader(LevelServices& services, const ObjectFactory& factory, const std::string& path,
+                  LevelDescription& description)
         : services_(services),
+          factory_(factory),
           description_(description),
           path_(filePathWithExtension(path, ".lv")),
           text_(readWholeFile(services.blocks, services.log, path_)),
@@ -381,7 +382,7 @@ class ProjectReader {
             raiseError(services_.log, messageText(Msg::ObjectAlreadyExists), static_cast<char>(code),
                        static_cast<int>(code));
         }
-        description_.objectTable[code] = createObject(services_, definition_, in, where());
+        description_.objectTable[code] = factory_.create(services_, definition_, in, where());
     }
 
     // Reads one 16-bit field of a definition line. A field that is missing or no number keeps the record's
@@ -439,6 +440,7 @@ class ProjectReader {
     }
 
     LevelServices& services_;
+    const ObjectFactory& factory_;
     LevelDescription& description_;
     const std::string path_;
     const ScopedBlock text_;
@@ -455,8 +457,9 @@ class ProjectReader {
 
 }  // namespace
 
-void readProject(LevelServices& services, const std::string& path, LevelDescription& description) {
-    ProjectReader reader(services, path, description);
+void readProject(LevelServices& services, const ObjectFactory& factory, const std::string& path,
+                 LevelDescription& description) {
+    ProjectReader reader(services, factory, path, description);
     reader.read();
 }
 

@@ -9,9 +9,9 @@
 #include "base/memory.h"
 #include "graphics/angles.h"
 #include "graphics/canvas.h"
-#include "objects/game_object.h"
 #include "pixels/image.h"
 #include "world/faces.h"
+#include "world/game_object.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -27,17 +27,9 @@ namespace {
 constexpr float kDegree = 0.017453292F;
 constexpr double kStepScale = 1024.0 * 65536.0;
 
-// Sprites of objects on a hazard floor stand this far below the zero level; others this far above it.
-constexpr int32_t kHazardBase = 5000;
-constexpr int32_t kFloorBase = -5;
-
 int32_t wrapDegrees(int32_t a) {
     a %= 360;
     return a < 0 ? a + 360 : a;
-}
-
-bool hasKind(const GameObject* object, ObjectKind kind) {
-    return object != nullptr && object->objectKind() == kind;
 }
 
 }  // namespace
@@ -258,6 +250,17 @@ void View::findVisibleCells(int32_t viewerX, int32_t viewerZ) {
 // ---- The frame ----
 
 void View::renderView(World& world, const Placement& viewpoint, ViewSetup& setup, int32_t horizonShift) {
+    build(world, viewpoint, setup, horizonShift, true);
+}
+
+void View::renderViewWithoutThinking(World& world, const Placement& viewpoint, ViewSetup& setup,
+                                     int32_t horizonShift) {
+    build(world, viewpoint, setup, horizonShift, false);
+}
+
+void View::build(World& world, const Placement& viewpoint, ViewSetup& setup, int32_t horizonShift,
+                 bool thinking) {
+    thinking_ = thinking;
     // A frame abandoned by an error is released before a new one starts.
     release();
     world.camera = nullptr;
@@ -392,13 +395,26 @@ void View::insertFace(Face* face) {
     }
 }
 
-void View::addSprite(const Camera& camera, GameObject& object, int32_t x, int32_t y, int32_t z, int32_t cell,
-                     int32_t lateralShift) {
+View::Picture View::pictureOf(GameObject& object) {
+    if (!thinking_) {
+        Image* image = object.shownImage(object.placement.x, object.placement.z);
+        return {image, int32_t{object.scale} * image->height};
+    }
+    // Asked as the logic has always asked: the height, then the picture (a monster thinks at each).
     const int32_t height = object.visualHeight();
-    Image* image = object.currentImage();
-    const int32_t width = int32_t{image->width} * object.scale;
-    auto sprite = std::make_unique<SpriteFace>(camera, Point3{x, y, z}, height, width, object.flags, image,
-                                               static_cast<uint16_t>(cell), lateralShift);
+    return {object.currentImage(), height};
+}
+
+View::Picture View::lyingPictureOf(GameObject& thing, int32_t x, int32_t z) {
+    Image* image = thinking_ ? thing.currentImageAt(x, z) : thing.shownImage(x, z);
+    return {image, int32_t{thing.scale} * image->height};
+}
+
+void View::addSprite(const Camera& camera, GameObject& object, Picture picture, int32_t x, int32_t y,
+                     int32_t z, int32_t cell, int32_t lateralShift) {
+    const int32_t width = int32_t{picture.image->width} * object.scale;
+    auto sprite = std::make_unique<SpriteFace>(camera, Point3{x, y, z}, picture.height, width, object.flags,
+                                               picture.image, static_cast<uint16_t>(cell), lateralShift);
     if (!sprite->visible()) {
         return;
     }
@@ -416,45 +432,43 @@ void View::addSprite(const Camera& camera, GameObject& object, int32_t x, int32_
 
 void View::spritePass() {
     World& world = *world_;
-    const int32_t side = world.cellSide;
-    const int32_t stride = std::max<int32_t>(world.rowStride, 1);
     for (size_t i = 0; i < visibleCount_; ++i) {
         const int32_t index = visibleCells_[i];
-        const int32_t x0 = (index % stride) * side;
-        const int32_t z0 = (index / stride) * side;
         GameObject* thing = world.objectAt(Layer::Thing, index);
         GameObject* actor = world.objectAt(Layer::Actor, index);
-        const GameObject* floor = world.objectAt(Layer::Floor, index);
-        const int32_t floorHeight = floor != nullptr ? floor->height : 0;
-        const int32_t ground =
-            (hasKind(floor, ObjectKind::HazardFloor) ? kHazardBase : kFloorBase) - floorHeight;
-        const int32_t middleX = x0 + side / 2;
-        const int32_t middleZ = z0 + side / 2;
+        const int32_t ground = world.thingGround(index);
+        const int32_t middleX = world.cellMiddleX(index);
+        const int32_t middleZ = world.cellMiddleZ(index);
         if (thing != nullptr) {
             // Every thing must have a picture, whether or not it is drawn as a sprite.
-            thing->currentImage();
+            if (thinking_) {
+                thing->currentImage();
+            } else {
+                thing->shownImage(thing->placement.x, thing->placement.z);
+            }
             switch (thing->objectKind()) {
                 case ObjectKind::Item:
                 case ObjectKind::Weapon:
                 case ObjectKind::Decoration:
-                    thing->placement.x = middleX;
-                    thing->placement.y = ground;
-                    thing->placement.z = middleZ;
-                    addSprite(camera_, *thing, middleX, ground, middleZ, index);
+                    // One object lies in every cell that holds its code: it is drawn, and faces the viewer,
+                    // from this one.
+                    addSprite(camera_, *thing, lyingPictureOf(*thing, middleX, middleZ), middleX, ground,
+                              middleZ, index);
                     break;
                 case ObjectKind::Monster:
-                    addSprite(camera_, *thing, thing->placement.x, ground, thing->placement.z, index);
+                    addSprite(camera_, *thing, pictureOf(*thing), thing->placement.x, ground,
+                              thing->placement.z, index);
                     break;
                 default:
                     break;
             }
         }
-        if (actor != nullptr && actor->kind != 0) {
+        if (actor != nullptr && actor->objectKind() != ObjectKind::Cell) {
             if (actor->objectKind() == ObjectKind::Monster) {
-                addSprite(camera_, *actor, actor->placement.x, actor->placement.y + actor->height,
-                          actor->placement.z, index);
+                addSprite(camera_, *actor, pictureOf(*actor), actor->placement.x,
+                          actor->placement.y + actor->height, actor->placement.z, index);
             } else if (actor->objectKind() == ObjectKind::Item) {
-                addSprite(camera_, *actor, middleX, ground, middleZ, index);
+                addSprite(camera_, *actor, pictureOf(*actor), middleX, ground, middleZ, index);
             }
         }
     }
@@ -471,8 +485,9 @@ void View::spritePass() {
         --remaining;
         const Placement& p = object->placement;
         const int32_t scale = object->scale;
-        const int32_t foot = p.y + object->visualHeight() / 2 + int32_t{object->frameOffsetY} * scale;
-        addSprite(camera_, *object, p.x, foot, p.z, world.cellIndexAt(p.x, p.z),
+        const Picture picture = pictureOf(*object);
+        const int32_t foot = p.y + picture.height / 2 + int32_t{object->frameOffsetY} * scale;
+        addSprite(camera_, *object, picture, p.x, foot, p.z, world.cellIndexAt(p.x, p.z),
                   int32_t{object->frameOffsetX} * scale);
     }
 }

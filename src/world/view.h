@@ -19,6 +19,7 @@ class AngleTables;
 class BlockAllocator;
 class Face;
 class GameObject;
+struct Image;
 class PolygonSink;
 class SpriteFace;
 class World;
@@ -69,7 +70,16 @@ class View {
     // Builds the frame for the viewpoint (x, y, z and heading are read). horizonShift moves the screen
     // centre down by that many lines at full view size. Fills the setup's per-frame fields and points the
     // world's camera at this frame's camera until finishView.
+    //
+    // This view drives the logic: asking an object for its picture is what makes an idle monster think
+    // (and a busy one think again). So the level's view is built exactly once every tick, after the timed
+    // actions, on ticks that are not drawn too; a second build in a tick, or a skipped one, changes the game.
+    // Besides what its objects do when asked, it writes nothing into the world but the camera pointer.
     void renderView(World& world, const Placement& viewpoint, ViewSetup& setup, int32_t horizonShift = 0);
+    // Builds a frame as renderView does, but only looks: every object shows the picture it has, and
+    // nothing thinks, steps or moves. For any other drawing of the level (a map, a tool's extra frames).
+    void renderViewWithoutThinking(World& world, const Placement& viewpoint, ViewSetup& setup,
+                                   int32_t horizonShift = 0);
     // Draws the frame (unless skip is non-zero or the world is in map mode) and releases it.
     void finishView(World& world, int32_t skip, PolygonSink& sink);
     // Leaves map mode: the last frame's view rectangle is filled with colour 0 and resetDepth is called so
@@ -112,8 +122,18 @@ class View {
 
     void collectFaces();
     void insertFace(Face* face);
-    void addSprite(const Camera& camera, GameObject& object, int32_t x, int32_t y, int32_t z, int32_t cell,
-                   int32_t lateralShift = 0);
+    void build(World& world, const Placement& viewpoint, ViewSetup& setup, int32_t horizonShift,
+               bool thinking);
+    // A sprite's picture and how tall it stands.
+    struct Picture {
+        Image* image = nullptr;
+        int32_t height = 0;
+    };
+    // The picture of an object drawn where it is, and of a thing lying in the cell whose middle is (x, z).
+    Picture pictureOf(GameObject& object);
+    Picture lyingPictureOf(GameObject& thing, int32_t x, int32_t z);
+    void addSprite(const Camera& camera, GameObject& object, Picture picture, int32_t x, int32_t y, int32_t z,
+                   int32_t cell, int32_t lateralShift = 0);
     void spritePass();
     void coverColumns();
     void coverSubtree(uint16_t slot);
@@ -125,6 +145,7 @@ class View {
 
     // Level being viewed, for the passes of renderView.
     World* world_ = nullptr;
+    bool thinking_ = true;  // the frame is the tick's view, not a look
     int32_t areaColumns_ = 0;
     int32_t areaRows_ = 0;
     int32_t maxLenTrace_ = 64;

@@ -7,18 +7,17 @@
 #include "base/messages.h"
 #include "formats/images.h"
 #include "graphics/angles.h"
-#include "objects/actors.h"
-#include "objects/items.h"
-#include "objects/level_objects.h"
 #include "world/faces.h"
 #include "world/game_state.h"
+#include "world/object_factory.h"
 #include "world/project_reader.h"
 #include "world/services.h"
 #include "world/view.h"
 
 namespace ch {
 
-World::World(LevelServices& levelServices, const std::string& path) : services(levelServices) {
+World::World(LevelServices& levelServices, const ObjectFactory& factory, const std::string& path)
+    : services(levelServices) {
     services.view = ViewSettings{};
     services.world = this;
     viewer = nullptr;
@@ -26,7 +25,7 @@ World::World(LevelServices& levelServices, const std::string& path) : services(l
 
     // The description holds the objects until they are taken over below; it goes away with this scope.
     auto description = std::make_unique<LevelDescription>();
-    readProject(services, path, *description);
+    readProject(services, factory, path, *description);
 
     levelWidth = description->levelWidth;
     levelHeight = description->levelHeight;
@@ -46,7 +45,7 @@ World::World(LevelServices& levelServices, const std::string& path) : services(l
         codeTable[static_cast<size_t>(code)] = std::move(description->objectTable[static_cast<size_t>(code)]);
     }
     liveDynamicCount = 0;
-    buildLevel(path);
+    buildLevel(factory, path);
     buildRaySteps(cellSide, rayStepX, rayStepZ);
 }
 
@@ -90,13 +89,11 @@ GameObject* World::objectAt(int layerNumber, int32_t index) const {
     return codeTable[layer(layerNumber)[index]].get();
 }
 
-void World::buildLevel(const std::string& path) {
+void World::buildLevel(const ObjectFactory& factory, const std::string& path) {
     actorLayer.fill(kSpace);
     flipRows();
-    std::array<bool, kCodes> placed{};
-    placeActorsAndTriggers(placed);
-    checkTeleportTargets(placed, path);
-    countMonstersToSpawn();
+    factory.placeObjects(*this, path);
+    layThings();
     viewer = codeTable['M'].get();
     buildFaces();
 }
@@ -114,97 +111,43 @@ void World::flipRows() {
     }
 }
 
-// Every cell is checked for objects of both maps; the player and the monsters move into the actor layer
-// at the centre of their cells and triggers take their cells' centres. The codes given a place are marked.
-void World::placeActorsAndTriggers(std::array<bool, kCodes>& placed) {
-    const int32_t half = cellSide / 2;
-    for (int32_t i = 0; i < levelLength; ++i) {
-        for (int32_t j = 0; j < levelWidth; ++j) {
-            const auto k = static_cast<size_t>(j + i * rowStride);
-            GameObject* thing = codeTable[thingLayer[k]].get();
-            if (thing == nullptr) {
-                raiseError(services.log, messageText(Msg::TmapObjectNotCreated),
-                           static_cast<char>(thingLayer[k]));
-            }
-            if (codeTable[floorLayer[k]] == nullptr) {
-                raiseError(services.log, messageText(Msg::FcmapObjectNotCreated),
-                           static_cast<char>(floorLayer[k]));
-            }
-            const GameObject* floor = codeTable[floorLayer[k]].get();
-            const ObjectKind kind = thing->objectKind();
-            if (kind == ObjectKind::Player || kind == ObjectKind::Monster) {
-                if (kind == ObjectKind::Player) {
-                    actorLayer[k] = thing->code;
-                } else {
-                    const auto* monster = static_cast<const MonsterObject*>(thing);
-                    if (monster->hidden == 0) {
-                        actorLayer[k] = thing->code;
-                        if (monster->stationary == 0) {
-                            ++services.state.monsterCount;
-                        }
-                    }
-                }
-                thingLayer[k] = kSpace;
-                thing->placement.x = j * cellSide + half;
-                thing->placement.y = -(thing->height + floor->height);
-                thing->placement.z = i * cellSide + half;
-                placed[thing->code] = true;
-                if (kind == ObjectKind::Player) {
-                    startPlacement = thing->placement;
-                    startObject = thing;
-                } else {
-                    static_cast<MonsterObject*>(thing)->homePlacement = thing->placement;
-                }
-            }
-            // The floor object is read again: the steps above may have changed the cell.
-            GameObject* cellFloor = codeTable[floorLayer[k]].get();
-            if (cellFloor != nullptr && cellFloor->objectKind() == ObjectKind::Trigger) {
-                cellFloor->placement.x = j * cellSide + half;
-                cellFloor->placement.y = -cellFloor->height;
-                cellFloor->placement.z = i * cellSide + half;
-                placed[cellFloor->code] = true;
-            }
-        }
+// Things lying in cells stand in the middle of the last cell of the map that holds their code.
+void World::layThings() {
+    for (int32_t index = 0; index < cellCount; ++index) {
+        layThing(index, thingLayer[static_cast<size_t>(index)]);
     }
 }
 
-// A teleporter sends the player to its target's place. Only the objects placed above have one; any other
-// target would put the player at the grid's origin, inside the corner wall, with no way out.
-void World::checkTeleportTargets(const std::array<bool, kCodes>& placed, const std::string& path) const {
-    for (const auto& object : codeTable) {
-        if (object == nullptr || object->objectKind() != ObjectKind::Trigger) {
-            continue;
-        }
-        // Only a teleporter on the map can be entered.
-        const auto* trigger = static_cast<const TriggerObject*>(object.get());
-        if (trigger->value >= 0 || !placed[trigger->code]) {
-            continue;
-        }
-        // A target that names no object is harmless: the teleport does nothing.
-        const GameObject* target = codeTable[trigger->targetCode].get();
-        if (target != nullptr && !placed[trigger->targetCode]) {
-            raiseError(services.log, "\nLevel %s: Object %c: teleport target %c has no place on the map",
-                       filePathWithExtension(path, ".lv"), static_cast<char>(trigger->code),
-                       static_cast<char>(trigger->targetCode));
-        }
+void World::layThing(int32_t index, uint8_t code) {
+    thingLayer[static_cast<size_t>(index)] = code;
+    GameObject* thing = codeTable[code].get();
+    if (thing == nullptr) {
+        return;
+    }
+    const ObjectKind kind = thing->objectKind();
+    if (kind == ObjectKind::Item || kind == ObjectKind::Weapon || kind == ObjectKind::Decoration) {
+        thing->placement.x = cellMiddleX(index);
+        thing->placement.y = thingGround(index);
+        thing->placement.z = cellMiddleZ(index);
     }
 }
 
-// Monsters a trigger will spawn count towards the level's total already.
-void World::countMonstersToSpawn() {
-    for (int code = 0; code < kCodes - 1; ++code) {
-        GameObject* object = codeTable[static_cast<size_t>(code)].get();
-        if (object == nullptr || object->objectKind() != ObjectKind::Trigger) {
-            continue;
-        }
-        for (const char spawn : static_cast<const TriggerObject*>(object)->spawnList) {
-            const GameObject* spawned = codeTable[static_cast<uint8_t>(spawn)].get();
-            if (spawned != nullptr && spawned->objectKind() == ObjectKind::Monster &&
-                static_cast<const MonsterObject*>(spawned)->stationary == 0) {
-                ++services.state.monsterCount;
-            }
-        }
-    }
+int32_t World::thingGround(int32_t index) const {
+    // Sprites of objects on a hazard floor stand this far below the zero level; others this far above it.
+    constexpr int32_t kHazardBase = 5000;
+    constexpr int32_t kFloorBase = -5;
+    const GameObject* floor = objectAt(Layer::Floor, index);
+    const int32_t floorHeight = floor != nullptr ? floor->height : 0;
+    const bool hazard = floor != nullptr && floor->objectKind() == ObjectKind::HazardFloor;
+    return (hazard ? kHazardBase : kFloorBase) - floorHeight;
+}
+
+int32_t World::cellMiddleX(int32_t index) const {
+    return (index % std::max<int32_t>(rowStride, 1)) * cellSide + cellSide / 2;
+}
+
+int32_t World::cellMiddleZ(int32_t index) const {
+    return (index / std::max<int32_t>(rowStride, 1)) * cellSide + cellSide / 2;
 }
 
 // The geometry pass: the faces of every cell.

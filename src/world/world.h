@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "objects/game_object.h"
+#include "world/game_object.h"
 #include "world/level_description.h"
 
 namespace ch {
 
 class Face;
+class ObjectFactory;
 struct LevelServices;
 
 // Layers of the cell grid, as the movement operations name them.
@@ -23,15 +24,18 @@ constexpr int Floor = 2;
 
 // The running level: its values, the three cell layers, the code table that owns the level's objects,
 // and every cell's list of faces. Built from a level project file; while it lives it is services.world.
+// The objects are made, and put in their places, by the factory the world is handed: the world itself
+// knows them only as game objects.
 class World {
   public:
     static constexpr int kCodes = 256;
-    static constexpr uint8_t kSpace = 32;
+    static constexpr uint8_t kSpace = kSpaceCode;
     // Heights an actor may have above a floor or a thing and still stand there.
     static constexpr int32_t kHeadroom = 20000;
 
-    // Builds the whole world from the level project file at path (its name as the game forms it).
-    World(LevelServices& services, const std::string& path);
+    // Builds the whole world from the level project file at path (its name as the game forms it), with
+    // the objects the factory makes.
+    World(LevelServices& services, const ObjectFactory& factory, const std::string& path);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -77,6 +81,24 @@ class World {
     const uint8_t* layer(int layerNumber) const;
     GameObject* objectAt(int layerNumber, int32_t index) const;
 
+    // The cell layers by name. An actor occupies one cell of the actor layer at a time under its own code;
+    // the thing and the floor layer hold what lies in a cell and what it is floored with, each an object
+    // code, an empty cell the space code.
+    void occupy(int32_t index, uint8_t code) { actorLayer[static_cast<size_t>(index)] = code; }
+    void vacate(int32_t index) { actorLayer[static_cast<size_t>(index)] = kSpace; }
+    uint8_t occupant(int32_t index) const { return actorLayer[static_cast<size_t>(index)]; }
+    // Lays the object of the code in the cell; an item, a weapon or a decoration lies in its middle, on
+    // the floor.
+    void layThing(int32_t index, uint8_t code);
+    void clearThing(int32_t index) { thingLayer[static_cast<size_t>(index)] = kSpace; }
+    void clearFloor(int32_t index) { floorLayer[static_cast<size_t>(index)] = kSpace; }
+    // The height at which a thing lying in the cell stands: on a hazard floor below the zero level, on
+    // any other just above it, and raised by the floor's height.
+    int32_t thingGround(int32_t index) const;
+    // The middle of a cell in world units.
+    int32_t cellMiddleX(int32_t index) const;
+    int32_t cellMiddleZ(int32_t index) const;
+
     LevelServices& services;
 
     int16_t levelWidth = 0;
@@ -111,11 +133,9 @@ class World {
     std::array<bool, kCodes> dynamicCodes_{};
 
     // The level build, pass by pass.
-    void buildLevel(const std::string& path);
+    void buildLevel(const ObjectFactory& factory, const std::string& path);
     void flipRows();
-    void placeActorsAndTriggers(std::array<bool, kCodes>& placed);
-    void checkTeleportTargets(const std::array<bool, kCodes>& placed, const std::string& path) const;
-    void countMonstersToSpawn();
+    void layThings();
     void buildFaces();
     // Whether a scan at height y passes through the object.
     static bool seeThrough(const GameObject& object, int32_t y) {

@@ -8,8 +8,15 @@
 
 #include "formats/archive.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "shell/input.h"
 #include "support/level_pieces.h"
 #include "world/world.h"
@@ -149,7 +156,7 @@ class ShippedLevels : public ::testing::Test, protected test::LevelPieces {
             services.archive = &archive;
             services.shading = &shading;
             {
-                World world(services, data + level + suffix + ".lv");
+                World world(services, LevelObjectFactory{}, data + level + suffix + ".lv");
                 check(world);
             }
             archive.ReleaseAll();
@@ -189,13 +196,11 @@ TEST_F(ShippedLevels, LevelOnesFirstMonsterLetsAPlayerStandingStillLiveFifteenSe
         auto* skirmisher = dynamic_cast<MonsterObject*>(world.object('r'));
         ASSERT_NE(skirmisher, nullptr);
         // Two cells south of it, facing it, as a teleport would set the player down.
-        world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
-            kSpaceCode;
+        player.vacateCell();
         player.placement.x = skirmisher->placement.x;
         player.placement.z = skirmisher->placement.z - 2 * world.cellSide;
         player.placement.heading = 0;
-        world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
-            player.ownCode;
+        player.occupyCell();
         for (int tick = 0; tick < 273; ++tick) {
             // A monster at rest thinks only when drawn; the player looks at it.
             if (skirmisher->inactive != 0) {
@@ -415,11 +420,10 @@ TEST_F(ShippedLevels, EveryHurtingHazardTakesHealthEveryTick) {
                 tried[hazard->code] = true;
                 ++pools;
                 SCOPED_TRACE(std::string("pool '") + static_cast<char>(hazard->code) + "'");
-                world.actorLayer[static_cast<size_t>(
-                    world.cellIndexAt(player.placement.x, player.placement.z))] = kSpaceCode;
+                player.vacateCell();
                 player.placement.x = index % world.levelWidth * world.cellSide + world.cellSide / 2;
                 player.placement.z = index / world.levelWidth * world.cellSide + world.cellSide / 2;
-                world.actorLayer[static_cast<size_t>(index)] = player.ownCode;
+                world.occupy(index, player.ownCode);
                 // A move by nothing on every tick lets the eyes settle onto the pool's floor and sink.
                 player.moveRamp = 0;
                 player.lastMovingCommand = Command::Forward;

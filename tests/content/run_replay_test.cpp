@@ -22,13 +22,21 @@
 
 #include "base/keys.h"
 #include "base/little_endian.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "graphics/angles.h"
+#include "objects/door.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "shell/checkpoint.h"
 #include "shell/demo.h"
 #include "shell/level_screen.h"
 #include "shell/menu_screen.h"
 #include "support/game_harness.h"
+#include "world/view.h"
 #include "world/world.h"
 
 namespace ch {
@@ -201,10 +209,31 @@ std::string checkpointLine(const std::string& path) {
     return out.str();
 }
 
+// A second view of the level drawn on every tick after the game's own, as a map or a tool draws one.
+enum class SecondView { None, Looks, Thinks };
+
+// The second views of a tick: from the player's eyes and turned round, so that what the game's view saw and
+// what it did not are both drawn again.
+void drawSecondViews(Game& game, View& view, SecondView second) {
+    ViewSetup setup = game.viewSetup;
+    for (const int turn : {0, 180}) {
+        Placement eye = game.viewpoint;
+        eye.heading = normalizeAngle(static_cast<int16_t>(eye.heading + turn));
+        if (second == SecondView::Looks) {
+            view.renderViewWithoutThinking(*game.world, eye, setup, game.state.horizonShift);
+        } else {
+            view.renderView(*game.world, eye, setup, game.state.horizonShift);
+        }
+        view.finishView(*game.world, 1, *game.rasteriser);
+    }
+}
+
 // Plays the whole campaign from a new game with the recorded words. `expected` (when given) is compared as
-// the play goes, so that a difference is reported with the state it arose in.
+// the play goes, so that a difference is reported with the state it arose in; with stopAtDifference the
+// play ends there.
 Campaign replay(const std::map<int, std::vector<uint32_t>>& runs, const std::string& settings,
-                const Campaign* expected) {
+                const Campaign* expected, SecondView second = SecondView::None,
+                bool stopAtDifference = false) {
     test::GameHarness h(CH_BUILT_DATA_DIR, settings + "MaxLevel=" + std::to_string(runs.size()) + "\n");
     h.start();
     Game& game = h.game;
@@ -221,6 +250,7 @@ Campaign replay(const std::map<int, std::vector<uint32_t>>& runs, const std::str
         [&game] { return std::make_unique<LevelScreen>(game, levelFileName(game, 1), DemoMode::None); });
 
     Campaign result;
+    View secondView;
     const std::string savePath = h.dir.file("save/ch.sav");
     int level = 0;
     int afterWords = 0;
@@ -248,6 +278,9 @@ Campaign replay(const std::map<int, std::vector<uint32_t>>& runs, const std::str
             level = game.state.levelNumber;
             afterWords = 0;
         }
+        if (second != SecondView::None) {
+            drawSecondViews(game, secondView, second);
+        }
         LevelRecord& record = result.levels[level];
         const size_t tick = record.digests.size();
         record.digests.push_back(digest(game));
@@ -272,6 +305,9 @@ Campaign replay(const std::map<int, std::vector<uint32_t>>& runs, const std::str
                     << tick / 10 * 10 << "; now\n"
                     << describeState(game);
                 record.firstDifference = out.str();
+                if (stopAtDifference) {
+                    break;
+                }
             }
         }
         // Past its words a level must end: the exit's statistics wait for a key, which the player gives.
@@ -390,6 +426,30 @@ INSTANTIATE_TEST_SUITE_P(Setups, RunReplay, ::testing::ValuesIn(kSetups),
                          [](const ::testing::TestParamInfo<ReplaySetup>& info) {
                              return std::string(info.param.id);
                          });
+
+// Any drawing of the level besides the tick's own view must leave the play as it is: the runs replayed with
+// two more views on every tick that only look digest as before. The same views built to think are the
+// control: they make the monsters think again, which must show, or the first check could not fail.
+TEST(RunReplay, SecondViewsThatOnlyLookLeaveThePlayAsItWas) {
+    const std::map<int, std::vector<uint32_t>> runs = recordedRuns();
+    ASSERT_FALSE(runs.empty()) << "no recorded run in " << CH_BUILT_DATA_DIR;
+    const Campaign expected = parse(CH_RUN_DIGESTS_FILE);
+
+    const Campaign looked = replay(runs, kSetups[0].settings, &expected, SecondView::Looks);
+    ASSERT_EQ(looked.levels.size(), runs.size()) << "the campaign stopped before its last level";
+    for (const auto& [level, record] : looked.levels) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        EXPECT_EQ(record.firstDifference, "") << "a view that only looks changed the play";
+        EXPECT_EQ(record.digests.size(), expected.levels.at(level).digests.size());
+    }
+
+    const Campaign thought = replay(runs, kSetups[0].settings, &expected, SecondView::Thinks, true);
+    bool changed = false;
+    for (const auto& [level, record] : thought.levels) {
+        changed = changed || !record.firstDifference.empty();
+    }
+    EXPECT_TRUE(changed) << "second views that think should have changed the play";
+}
 
 }  // namespace
 }  // namespace ch

@@ -28,7 +28,9 @@
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
+#include "objects/factory.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 #include "render/camera.h"
 #include "sound/sound_system.h"
 #include "support/test_data.h"
@@ -159,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setup.canvasHeight = 200;
         NullSink sink;
         try {
-            ch::World world(services, (folder / "level.lv").string());
+            ch::World world(services, ch::LevelObjectFactory{}, (folder / "level.lv").string());
             ch::PlayerObject* player = services.player;
             ch::fuzz::check(player != nullptr);
             player->give(53, 20);

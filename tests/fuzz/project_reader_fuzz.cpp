@@ -19,6 +19,7 @@
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
+#include "objects/factory.h"
 #include "pixels/image.h"
 #include "world/game_state.h"
 #include "world/level_description.h"
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    .shading = &shading};
         auto description = std::make_unique<ch::LevelDescription>();
         try {
-            ch::readProject(services, (folder / "LEVEL.DAT").string(), *description);
+            ch::readProject(services, ch::LevelObjectFactory{}, (folder / "LEVEL.DAT").string(),
+                            *description);
         } catch (const ch::GameError&) {
             // Damaged input is expected to be refused this way.
         }

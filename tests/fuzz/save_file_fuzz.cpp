@@ -22,7 +22,9 @@
 #include "formats/archive.h"
 #include "fuzz_support.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
+#include "objects/factory.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 #include "pixels/image.h"
 #include "shell/checkpoint.h"
 #include "shell/game.h"
@@ -133,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         game.level.archive = &archive;
         game.level.shading = &shading;
         game.level.panel = &panel;
-        ch::World world(game.level, (dir / "level1.lv").string());
+        ch::World world(game.level, ch::LevelObjectFactory{}, (dir / "level1.lv").string());
         ch::PlayerObject* player = game.level.player;
         check(player != nullptr && game.level.weapons[3] != nullptr && game.level.weapons[4] != nullptr);
 

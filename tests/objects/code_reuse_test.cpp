@@ -13,8 +13,15 @@
 #include "formats/archive.h"
 #include "formats/flic.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "render/camera.h"
 #include "support/level_pieces.h"
 #include "support/recording_panel.h"
@@ -157,7 +164,7 @@ TEST_P(DeadFlagOnALine, TheObjectKeepsItsCodeWhileShotsComeAndGo) {
     const Variant& v = GetParam();
     test::writeFile(dir.file("level1.lv"),
                     test::gridLevel(v.things, std::vector<std::string>(17, "     "), kObjects + v.objects));
-    world = std::make_unique<World>(services, dir.file("level1.lv"));
+    world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level1.lv"));
     ASSERT_NE(services.player, nullptr);
     const GameObject* const defined = world->object(1);
     ASSERT_NE(defined, nullptr);
@@ -194,20 +201,20 @@ TEST_F(CodeReuseTest, AShotsCodeIsNoPrototypeToFire) {
     test::writeFile(
         dir.file("level1.lv"),
         test::gridLevel(corridor("X   X", "X   X"), std::vector<std::string>(17, "     "), kObjects + kGun));
-    world = std::make_unique<World>(services, dir.file("level1.lv"));
+    world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level1.lv"));
     ASSERT_NE(services.player, nullptr);
-    EXPECT_EQ(services.player->fire('3', 9), 10);
+    EXPECT_EQ(services.player->fire('3', ObjectKind::Monster), 10);
     const GameObject* bolt = world->object(0);
     ASSERT_NE(bolt, nullptr);
     EXPECT_EQ(bolt->objectKind(), ObjectKind::Projectile);
-    EXPECT_EQ(services.player->fire(0, 9), 0) << "a bolt in flight";
+    EXPECT_EQ(services.player->fire(0, ObjectKind::Monster), 0) << "a bolt in flight";
     for (int t = 0; t < 300 && !bolt->hasFlag(ObjectFlag::Dead); ++t) {
         tick(0);
     }
     ASSERT_TRUE(bolt->hasFlag(ObjectFlag::Dead));
-    EXPECT_EQ(services.player->fire(0, 9), 0) << "a bolt that has ended";
+    EXPECT_EQ(services.player->fire(0, ObjectKind::Monster), 0) << "a bolt that has ended";
     EXPECT_EQ(world->liveDynamicCount, 0);
-    EXPECT_EQ(services.player->fire('3', 9), 10) << "the ended bolt's code is free again";
+    EXPECT_EQ(services.player->fire('3', ObjectKind::Monster), 10) << "the ended bolt's code is free again";
     EXPECT_EQ(world->liveDynamicCount, 1);
 }
 

@@ -14,8 +14,15 @@
 #include "formats/archive.h"
 #include "formats/flic.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "pixels/image.h"
 #include "sound/sound_output.h"
 #include "sound/sound_system.h"
@@ -117,7 +124,7 @@ class MonsterTest : public ::testing::Test, protected test::LevelPieces {
         state.monsterCount = 0;
         state.kills = 0;
         test::writeFile(dir.file("level1.lv"), test::gridLevel(things, floors, kObjects + moreObjects));
-        world = std::make_unique<World>(services, dir.file("level1.lv"));
+        world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level1.lv"));
         ASSERT_NE(services.player, nullptr);
     }
 
@@ -267,7 +274,7 @@ TEST_F(MonsterTest, MonstersLeaveADeadPlayerAlone) {
         ASSERT_TRUE(tickUntil([&] { return m.currentState() == &attacking; }, 100));
 
         player().give(Attribute::Health, -1000);
-        ASSERT_EQ(player().perTickStatus(), 0);
+        ASSERT_EQ(player().perTickStatus(), PlayerStatus::Playing);
         ASSERT_TRUE(tickUntil([&] { return m.currentState() == &m.chaseState; }, 10));
         for (int i = 0; i < 150; ++i) {
             const int16_t shotsLeft = m.shotsLeft;
@@ -384,9 +391,9 @@ TEST_F(MonsterTest, ADeathPlaysOutThenTheMonsterLeavesItsDropAndCounts) {
         uint32_t word = Command::Hit;
         m.act(word, world->object('7'));
         EXPECT_NE(word & Command::Hit, 0u) << "a dying monster lets shots pass";
-        EXPECT_EQ(world->actorLayer[static_cast<size_t>(cell)], c.monsterCode) << "it dies where it stands";
+        EXPECT_EQ(world->occupant(cell), c.monsterCode) << "it dies where it stands";
         ASSERT_TRUE(tickUntil([&] { return m.inactive != 0; }, 40));
-        EXPECT_EQ(world->actorLayer[static_cast<size_t>(cell)], ' ');
+        EXPECT_EQ(world->occupant(cell), ' ');
         EXPECT_EQ(world->thingLayer[static_cast<size_t>(cell)], c.expected);
         EXPECT_TRUE(m.hasFlag(ObjectFlag::Passable));
         EXPECT_EQ(state.kills, 1);
@@ -431,11 +438,11 @@ TEST_F(MonsterTest, AHiddenMonsterAppearsWhenATriggerSpawnsItAndASecondListingIs
     const int32_t home = cellOf(h);
     EXPECT_EQ(h.hidden, 1);
     EXPECT_EQ(state.monsterCount, 2);
-    EXPECT_EQ(world->actorLayer[static_cast<size_t>(home)], ' ') << "not on the map: never drawn nor hit";
+    EXPECT_EQ(world->occupant(home), ' ') << "not on the map: never drawn nor hit";
 
     auto& trigger = dynamic_cast<TriggerObject&>(*world->object('T'));
     trigger.activate();
-    EXPECT_EQ(world->actorLayer[static_cast<size_t>(home)], 'h');
+    EXPECT_EQ(world->occupant(home), 'h');
     EXPECT_EQ(h.spawnCount, 1);
     EXPECT_EQ(state.kills, 1) << "the second listing of a living monster";
     EXPECT_TRUE(trigger.spawnList.empty()) << "a trigger spawns once";
@@ -451,7 +458,7 @@ TEST_F(MonsterTest, AHiddenMonsterAppearsWhenATriggerSpawnsItAndASecondListingIs
     h.spawn();
     EXPECT_EQ(h.currentState(), &h.idleState);
     EXPECT_EQ(h.health, h.initialHealth);
-    EXPECT_EQ(world->actorLayer[static_cast<size_t>(home)], 'h');
+    EXPECT_EQ(world->occupant(home), 'h');
     EXPECT_EQ(h.spawnCount, 2);
 }
 
@@ -471,7 +478,8 @@ TEST_F(MonsterTest, BadDefinitionsAreRefusedOrHarmless) {
     test::writeFile(dir.file("bad.lv"), "[Game Ini]\nLevel Width=3\nLevel Length=3\nCell Side=1024\n" +
                                             kObjects + missing +
                                             "[TMap]\nXXX\nXqX\nXXX\n[FCMap]\n   \n   \n   \n");
-    const std::string error = test::raisedText([&] { World broken(services, dir.file("bad.lv")); });
+    const std::string error =
+        test::raisedText([&] { World broken(services, LevelObjectFactory{}, dir.file("bad.lv")); });
     EXPECT_NE(error.find("NOSUCH"), std::string::npos) << error;
 
     // A projectile code that names nothing fires nothing; a drop code that names nothing drops nothing.
@@ -479,7 +487,7 @@ TEST_F(MonsterTest, BadDefinitionsAreRefusedOrHarmless) {
     MonsterObject& b = monster('b');
     b.projectileCode = '?';
     b.dropCode = '?';
-    EXPECT_EQ(b.fire(b.projectileCode, 1), 0);
+    EXPECT_EQ(b.fire(b.projectileCode, ObjectKind::Player), 0);
     EXPECT_EQ(flyingShots(), 0);
     shoot(b, '7');
     shoot(b, '7');

@@ -16,9 +16,16 @@
 #include "graphics/canvas.h"
 #include "graphics/display.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/items.h"
-#include "objects/level_objects.h"
+#include "objects/decorations.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "pixels/image.h"
 #include "render/camera.h"
 #include "shell/input.h"
@@ -28,6 +35,8 @@
 #include "support/recording_panel.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "world/cell_object.h"
+#include "world/definition_line.h"
 #include "world/faces.h"
 #include "world/view.h"
 #include "world/world.h"
@@ -159,7 +168,7 @@ class PlayerTest : public ::testing::Test, protected test::LevelPieces {
                const std::string& objects = kObjects) {
         world.reset();
         test::writeFile(dir.file("level1.lv"), test::gridLevel(things, floors, objects));
-        world = std::make_unique<World>(services, dir.file("level1.lv"));
+        world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level1.lv"));
         ASSERT_NE(services.player, nullptr);
     }
 
@@ -184,10 +193,10 @@ class PlayerTest : public ::testing::Test, protected test::LevelPieces {
 
     // Puts the player at (x, z); the sub-steps of a move by nothing then settle the eyes onto the floor.
     void placeAt(int32_t x, int32_t z) {
-        world->actorLayer[static_cast<size_t>(cellOfPlayer())] = ' ';
+        world->vacate(cellOfPlayer());
         at().x = x;
         at().z = z;
-        world->actorLayer[static_cast<size_t>(cellOfPlayer())] = 'M';
+        world->occupy(cellOfPlayer(), 'M');
         player().moveRamp = 0;
         player().lastMovingCommand = Command::Forward;
     }
@@ -202,7 +211,7 @@ class PlayerTest : public ::testing::Test, protected test::LevelPieces {
         auto thing = std::make_unique<RecordingThing>(services, definition);
         RecordingThing& placed = *thing;
         world->placeCode(code, std::move(thing));
-        world->thingLayer[static_cast<size_t>(world->cellIndex(column, row))] = static_cast<uint8_t>(code);
+        world->layThing(world->cellIndex(column, row), static_cast<uint8_t>(code));
         return placed;
     }
 
@@ -533,8 +542,8 @@ TEST_F(PlayerTest, GiveChangesAttributesAndShowsThem) {
          [&](PlayerObject& p) {
              EXPECT_EQ(p.placement.x, kSide + 238) << "the second shift is stopped by the west wall";
              EXPECT_EQ(p.placement.z, centre(1) - 200);
-             EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(1, 1))], 'M');
-             EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(2, 1))], ' ');
+             EXPECT_EQ(world->occupant(world->cellIndex(1, 1)), 'M');
+             EXPECT_EQ(world->occupant(world->cellIndex(2, 1)), ' ');
          }},
         {"unknown attributes change nothing",
          {{77, 5, 1}, {-3, 5, 1}},
@@ -631,8 +640,8 @@ TEST_F(PlayerTest, TeleporterSinksMovesAndRisesWithoutSendingThePlayerBack) {
     EXPECT_EQ(at().z, to.placement.z);
     EXPECT_EQ(at().y, -150);
     EXPECT_EQ(player().currentTriggerCode, 'U');
-    EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(2, 5))], 'M');
-    EXPECT_EQ(world->actorLayer[static_cast<size_t>(world->cellIndex(2, 2))], ' ');
+    EXPECT_EQ(world->occupant(world->cellIndex(2, 5)), 'M');
+    EXPECT_EQ(world->occupant(world->cellIndex(2, 2)), ' ');
 
     ticks(40);
     EXPECT_EQ(player().teleportState, TeleportState::None);
@@ -713,8 +722,8 @@ TEST_F(PlayerTest, ATeleporterWhoseTargetHasNoPlaceIsRefusedAtTheBuild) {
             "     ", "     ", "     ", "     "};
         world.reset();
         test::writeFile(dir.file("level1.lv"), test::gridLevel(kCorridor, floors, objects));
-        const std::string raised =
-            test::raisedText([&] { world = std::make_unique<World>(services, dir.file("level1.lv")); });
+        const std::string raised = test::raisedText(
+            [&] { world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level1.lv")); });
         EXPECT_EQ(raised, c.error != nullptr ? at + c.error : "(nothing raised)");
     }
 }
@@ -1104,14 +1113,14 @@ TEST_F(PlayerTest, APlayersShotIsAimedUpAtAMonsterOnALedge) {
         services.jitter = ProjectileJitter{};
         ticks(3);  // the eyes settle
         RecordingThing& monster = placeThing(1, 1, ObjectFlag::Passable);
-        world->thingLayer[static_cast<size_t>(world->cellIndex(1, 1))] = ' ';
+        world->clearThing(world->cellIndex(1, 1));
         monster.kind = 9;
         monster.currentImageField = LoadSprite(*archive, frame.format, "PIC");
         monster.scale = 16;
         monster.placement.x = centre(2);
         monster.placement.z = centre(6);
-        world->actorLayer[static_cast<size_t>(world->cellIndex(2, 6))] = monster.code;
-        ASSERT_GT(player().fire('3', 9), 0);
+        world->occupy(world->cellIndex(2, 6), monster.code);
+        ASSERT_GT(player().fire('3', ObjectKind::Monster), 0);
         const ProjectileObject* shot = nullptr;
         for (int code = 0; code < 256 && shot == nullptr; ++code) {
             const auto* p = dynamic_cast<const ProjectileObject*>(world->object(static_cast<uint8_t>(code)));
@@ -1140,7 +1149,7 @@ TEST_F(PlayerTest, AShotHitsActorsOfAnotherKindOrItsOwnWhenItsDamageWasNegative)
     other.scale = 16;  // it stands 1024 high
     other.placement.x = centre(2);
     other.placement.z = centre(4);
-    world->actorLayer[static_cast<size_t>(world->cellIndex(2, 4))] = other.code;
+    world->occupy(world->cellIndex(2, 4), other.code);
 
     ProjectileObject& passing = launchShot(*world, '3', gunner, centre(2), centre(3));
     for (int pass = 0; pass < 3; ++pass) {
@@ -1159,7 +1168,7 @@ TEST_F(PlayerTest, AShotHitsActorsOfAnotherKindOrItsOwnWhenItsDamageWasNegative)
     EXPECT_EQ(other.calls.back().word, Command::Hit);
     EXPECT_EQ(ownKind.exploded, 1);
     EXPECT_EQ(ownKind.endFlic, ownKind.explosionFlic) << "not a player nor a monster that dies";
-    world->actorLayer[static_cast<size_t>(world->cellIndex(2, 4))] = ' ';
+    world->vacate(world->cellIndex(2, 4));
 
     // At the player: hurt by the damage, blood; the player's own shot passes the player.
     const int16_t health = player().attributes[Attribute::Health];
@@ -1221,7 +1230,7 @@ TEST_F(PlayerTest, FiringTheWeaponLaunchesItsProjectile) {
         world->placeCode(code, std::make_unique<RecordingThing>(services, filler));
     }
     const int16_t before = world->liveDynamicCount;
-    EXPECT_EQ(player().fire('3', 9), 0);
+    EXPECT_EQ(player().fire('3', ObjectKind::Monster), 0);
     EXPECT_EQ(world->liveDynamicCount, before);
     EXPECT_EQ(player().ammo[3], 18);
 }
@@ -1238,14 +1247,14 @@ TEST_F(PlayerTest, DyingWaitsForUseThenRestartsUntilNoLivesAreLeft) {
     ASSERT_NE(cellOfPlayer(), startCell);
 
     player().give(Attribute::Health, -100);
-    int32_t status = player().perTickStatus();
-    EXPECT_EQ(status, 0);
+    const PlayerStatus status = player().perTickStatus();
+    EXPECT_EQ(status, PlayerStatus::Playing);
     EXPECT_EQ(player().dyingState, DyingState::Dying);
     EXPECT_EQ(player().height, 584);
     EXPECT_EQ(state.horizonShift, 45);
     for (int i = 0; i < 40; ++i) {
         tick(Command::Forward);
-        EXPECT_EQ(player().perTickStatus(), 0);
+        EXPECT_EQ(player().perTickStatus(), PlayerStatus::Playing);
     }
     EXPECT_EQ(player().height, 150) << "the eyes sink to a quarter";
     EXPECT_EQ(at().y, -150);
@@ -1256,7 +1265,7 @@ TEST_F(PlayerTest, DyingWaitsForUseThenRestartsUntilNoLivesAreLeft) {
     EXPECT_EQ(word, 0u);
     EXPECT_EQ(player().dyingState, DyingState::Continue);
     const int32_t oldCell = cellOfPlayer();
-    EXPECT_EQ(player().perTickStatus(), 1);
+    EXPECT_EQ(player().perTickStatus(), PlayerStatus::Restarted);
     EXPECT_EQ(player().livesLeft, 1);
     EXPECT_EQ(player().dyingState, DyingState::Alive);
     EXPECT_EQ(player().height, 600);
@@ -1265,22 +1274,22 @@ TEST_F(PlayerTest, DyingWaitsForUseThenRestartsUntilNoLivesAreLeft) {
     EXPECT_EQ(at().y, -600);
     EXPECT_EQ(player().attributes[Attribute::Health], 100);
     EXPECT_EQ(panel.health, 100);
-    EXPECT_EQ(world->actorLayer[static_cast<size_t>(oldCell)], ' ');
-    EXPECT_EQ(world->actorLayer[static_cast<size_t>(cellOfPlayer())], 'M');
-    EXPECT_EQ(player().perTickStatus(), 0);
+    EXPECT_EQ(world->occupant(oldCell), ' ');
+    EXPECT_EQ(world->occupant(cellOfPlayer()), 'M');
+    EXPECT_EQ(player().perTickStatus(), PlayerStatus::Playing);
 
     // On the last life the end comes when use is pressed, not before.
     player().give(Attribute::Health, -100);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(player().perTickStatus(), 0);
+        EXPECT_EQ(player().perTickStatus(), PlayerStatus::Playing);
     }
     word = Command::Use;
     player().act(word, nullptr);
-    EXPECT_EQ(player().perTickStatus(), 2);
+    EXPECT_EQ(player().perTickStatus(), PlayerStatus::NoLivesLeft);
     EXPECT_EQ(player().livesLeft, 0);
 
     state.exitReached = 1;
-    EXPECT_EQ(player().perTickStatus(), 3);
+    EXPECT_EQ(player().perTickStatus(), PlayerStatus::ExitReached);
 }
 
 // A dead player changes nothing with his weapons: a swing begun before the fatal hit launches nothing and
@@ -1298,7 +1307,7 @@ TEST_F(PlayerTest, ADeadPlayerNeitherFiresNorSwitchesWeapons) {
     tick(Command::Fire);
     ASSERT_EQ(crossbow.weaponState, WeaponState::Firing);
     player().give(Attribute::Health, -100);
-    EXPECT_EQ(player().perTickStatus(), 0);
+    EXPECT_EQ(player().perTickStatus(), PlayerStatus::Playing);
     ticks(3);
     EXPECT_EQ(player().ammo[3], 20) << "no round spent";
     EXPECT_EQ(world->liveDynamicCount, 0) << "no shot launched";
@@ -1522,18 +1531,16 @@ TEST_F(ShippedLevelWalk, WalkingEastAcrossTheGreatHallClimbsTheDais) {
     ShadingTables shading(blocks, log);
     services.archive = &archive;
     services.shading = &shading;
-    World world(services, data + "level1.lv");
+    World world(services, LevelObjectFactory{}, data + "level1.lv");
     ASSERT_NE(services.player, nullptr);
     PlayerObject& player = *services.player;
     // Set down in the great hall west of the dais (column 11 of map line 12), facing east, as a teleport
     // would: out of the start cell of the actor layer and into the new one.
-    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
-        kSpaceCode;
+    player.vacateCell();
     player.placement.x = 11 * world.cellSide + world.cellSide / 2;
     player.placement.z = (world.levelLength - 1 - 12) * world.cellSide + world.cellSide / 2;
     player.placement.heading = 270;
-    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
-        player.ownCode;
+    player.occupyCell();
     const Placement start = player.placement;
     ASSERT_EQ(-start.y - player.height, 0) << "on the hall's floor";
 

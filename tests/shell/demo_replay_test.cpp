@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "graphics/display.h"
-#include "objects/actors.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 #include "shell/level_screen.h"
 #include "shell/menu_screen.h"
 #include "support/game_harness.h"

@@ -10,8 +10,14 @@
 #include "base/keys.h"
 #include "graphics/angles.h"
 #include "graphics/display.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "shell/menu_screen.h"
 #include "shell/status_panel.h"
 #include "support/game_harness.h"
@@ -235,11 +241,10 @@ TEST_F(LevelTest, LosingEveryLifeEndsWithTheStatisticsAndTheMenu) {
 void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
     for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
         if (world.thingLayer[static_cast<size_t>(index)] == code) {
-            world.actorLayer[static_cast<size_t>(world.cellIndexAt(player.placement.x, player.placement.z))] =
-                ' ';
+            player.vacateCell();
             player.placement.x = index % world.levelWidth * world.cellSide + world.cellSide / 2;
             player.placement.z = index / world.levelWidth * world.cellSide + world.cellSide / 2;
-            world.actorLayer[static_cast<size_t>(index)] = player.ownCode;
+            world.occupy(index, player.ownCode);
             // A move by nothing on the next ticks lets the eyes settle onto the new floor.
             player.moveRamp = 0;
             player.lastMovingCommand = Command::Forward;
@@ -305,8 +310,7 @@ TEST_F(LevelTest, WalkingThroughTheFirstDoorOfLevelOne) {
     const int32_t doorCell = world.cellIndex(21, world.levelLength - 1 - 18);
     auto& door = dynamic_cast<DoorObject&>(*world.objectAt(Layer::Thing, doorCell));
     // Two cells east of the door, facing it (west).
-    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
-        ' ';
+    player().vacateCell();
     player().placement.x = 23 * world.cellSide + world.cellSide / 2;
     player().placement.z = (world.levelLength - 1 - 18) * world.cellSide + world.cellSide / 2;
     player().placement.heading = 90;
@@ -376,13 +380,11 @@ TEST_F(LevelTest, AShotBreaksTheClosetDoorInTheYard) {
     auto& door = dynamic_cast<DoorObject&>(*world.objectAt(Layer::Thing, doorCell));
     EXPECT_EQ(door.doorMode, DoorMode::Breakable);
     // Just north of the door, in the yard, facing it.
-    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
-        ' ';
+    player().vacateCell();
     player().placement.x = 4 * world.cellSide + world.cellSide / 2;
     player().placement.z = (world.levelLength - 1 - 21) * world.cellSide + world.cellSide / 2;
     player().placement.heading = 180;
-    world.actorLayer[static_cast<size_t>(world.cellIndexAt(player().placement.x, player().placement.z))] =
-        player().ownCode;
+    player().occupyCell();
     player().moveRamp = 0;
     player().lastMovingCommand = Command::Forward;
     h.steps(10);
@@ -411,7 +413,7 @@ TEST_F(LevelTest, ThePlayerKillsEveryMonsterOfLevelOneAndTheCountsMatch) {
 
     const auto cellOf = [&](const GameObject& o) { return world.cellIndexAt(o.placement.x, o.placement.z); };
     const auto free = [&](int32_t index) {
-        return world.actorLayer[static_cast<size_t>(index)] == ' ' &&
+        return world.occupant(index) == ' ' &&
                world.objectAt(Layer::Thing, index)->hasFlag(ObjectFlag::Passable);
     };
     for (const char code : {'b', 'r', 's', 't', 'u', 'c', 'a', 'q'}) {
@@ -428,10 +430,10 @@ TEST_F(LevelTest, ThePlayerKillsEveryMonsterOfLevelOneAndTheCountsMatch) {
             const int32_t at = world.cellIndex(column + dx, row + dz);
             const int32_t between = world.cellIndex(column + dx / 2, row + dz / 2);
             if (!placed && free(at) && free(between)) {
-                world.actorLayer[static_cast<size_t>(cellOf(player()))] = ' ';
+                world.vacate(cellOf(player()));
                 player().placement.x = (column + dx) * world.cellSide + world.cellSide / 2;
                 player().placement.z = (row + dz) * world.cellSide + world.cellSide / 2;
-                world.actorLayer[static_cast<size_t>(at)] = player().ownCode;
+                world.occupy(at, player().ownCode);
                 player().moveRamp = 0;
                 player().lastMovingCommand = Command::Forward;
                 placed = true;
@@ -452,8 +454,7 @@ TEST_F(LevelTest, ThePlayerKillsEveryMonsterOfLevelOneAndTheCountsMatch) {
             600);
         h.keyUp(Key::Control);
         ASSERT_TRUE(dead);
-        EXPECT_EQ(world.actorLayer[static_cast<size_t>(cellOf(monster))] == monster.ownCode, false)
-            << "gone from the map";
+        EXPECT_EQ(world.occupant(cellOf(monster)) == monster.ownCode, false) << "gone from the map";
         EXPECT_EQ(s.kills, killsBefore + (monster.stationary != 0 ? 0 : 1));
     }
     EXPECT_EQ(s.kills, s.monsterCount);

@@ -10,7 +10,8 @@
 
 #include "base/keys.h"
 #include "base/little_endian.h"
-#include "objects/actors.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 #include "shell/checkpoint.h"
 #include "shell/demo.h"
 #include "shell/level_screen.h"

@@ -15,8 +15,15 @@
 #include "graphics/canvas.h"
 #include "graphics/display.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "picture.h"
 #include "render/camera.h"
 #include "render/rasteriser.h"
@@ -149,7 +156,7 @@ content::Picture drawFrame(const Viewpoint& v, int32_t width, int32_t height, Pi
     canvas.foreground = background;
     canvas.FillRect(0, 0, width - 1, height - 1);
     {
-        World world(pieces.services, data + v.level + "-1.lv");
+        World world(pieces.services, LevelObjectFactory{}, data + v.level + "-1.lv");
         if (v.doorStep > 0) {
             openDoors(world, v.doorStep);
         }

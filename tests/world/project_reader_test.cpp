@@ -16,12 +16,16 @@
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/level_objects.h"
+#include "objects/decorations.h"
+#include "objects/factory.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 #include "pixels/image.h"
 #include "support/errors.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
+#include "world/cell_object.h"
+#include "world/definition_line.h"
 #include "world/game_state.h"
 
 namespace {
@@ -111,7 +115,7 @@ class ProjectReaderTest : public ::testing::Test {
     void read(const std::string& text) {
         ch::test::writeFile(dir.file("level.lv"), text);
         description = std::make_unique<LevelDescription>();
-        ch::readProject(services, dir.file("LEVEL.DAT"), *description);
+        ch::readProject(services, ch::LevelObjectFactory{}, dir.file("LEVEL.DAT"), *description);
     }
 
     std::string readError(const std::string& text) {
@@ -449,11 +453,12 @@ TEST_F(ProjectReaderTest, TheFileNameIsFormedFromTheLevelPath) {
     std::filesystem::create_directory(dir.file("Maps"));
     const std::string path = dir.file("Maps/LEVEL1-1.DAT");
     description = std::make_unique<LevelDescription>();
-    EXPECT_EQ(ch::test::raisedText([&] { ch::readProject(services, path, *description); }),
+    EXPECT_EQ(ch::test::raisedText(
+                  [&] { ch::readProject(services, ch::LevelObjectFactory{}, path, *description); }),
               "\nFile open error " + dir.file("Maps/level1-1.lv"));
 
     ch::test::writeFile(dir.file("Maps/level1-1.lv"), kIni + kSprite);
-    ch::readProject(services, path, *description);
+    ch::readProject(services, ch::LevelObjectFactory{}, path, *description);
     EXPECT_EQ(description->cellSide, 1024);
 }
 

@@ -13,13 +13,20 @@
 #include "base/command_word.h"
 #include "formats/archive.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/game_object.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "support/level_pieces.h"
 #include "support/temp_dir.h"
 #include "support/test_data.h"
 #include "world/faces.h"
+#include "world/game_object.h"
 #include "world/world.h"
 
 namespace ch {
@@ -226,7 +233,7 @@ class ViewTest : public ::testing::Test, protected test::LevelPieces {
                                  "\nLevel Length=" + std::to_string(length) + "\nCell Side=1024\n" +
                                  kObjects + "[TMap]\n" + tmap + "[FCMap]\n" + fcmap;
         test::writeFile(dir.file("level.lv"), text);
-        world = std::make_unique<World>(services, dir.file("level.lv"));
+        world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level.lv"));
     }
     Placement lookingNorth() const {
         Placement p = world->startPlacement;
@@ -478,6 +485,15 @@ TEST_F(ViewTest, ItemsStandOnTheirCellCentreAndSkipReleasesTheFrame) {
           ".....\n.....\n...L.\n.....\n.....\n");
     const GameObject* decoration = world->object('T');
     ASSERT_NE(decoration, nullptr);
+    // One object lies in two cells, (3, 2) on the hazard floor and (2, 3): the level build lays it in the
+    // middle of the later one, on its floor; each cell's sprite still stands on its own floor.
+    const Placement laid = decoration->placement;
+    EXPECT_EQ(laid.x, 2 * 1024 + 512);
+    EXPECT_EQ(laid.y, -5);
+    EXPECT_EQ(laid.z, 3 * 1024 + 512);
+    EXPECT_EQ(world->thingGround(world->cellIndex(3, 2)), 5000 + 128)
+        << "5000 below the zero level, minus the floor height";
+    EXPECT_EQ(world->thingGround(world->cellIndex(2, 3)), -5);
     const int32_t liveBefore = blocks.liveBlocks();
     RecordingSink sink;
     for (int tick = 0; tick < 2; ++tick) {
@@ -494,24 +510,18 @@ TEST_F(ViewTest, ItemsStandOnTheirCellCentreAndSkipReleasesTheFrame) {
         EXPECT_EQ(view.camera(), nullptr);
         EXPECT_EQ(world->camera, nullptr);
     }
-    // One object stands in two cells; the cells are visited in the order they were seen, and the hazard
-    // cell (3, 2) lies on the fan's first rays.
-    const auto cells = view.visibleCells();
-    const auto position = [&](int32_t c, int32_t r) {
-        return std::find(cells.begin(), cells.end(), world->cellIndex(c, r)) - cells.begin();
-    };
-    ASSERT_LT(position(3, 2), static_cast<std::ptrdiff_t>(cells.size()));
-    ASSERT_LT(position(2, 3), static_cast<std::ptrdiff_t>(cells.size()));
-    const bool hazardLast = position(3, 2) > position(2, 3);
-    if (hazardLast) {
-        EXPECT_EQ(decoration->placement.x, 3 * 1024 + 512);
-        EXPECT_EQ(decoration->placement.y, 5000 + 128) << "5000 below the zero level, minus the floor height";
-        EXPECT_EQ(decoration->placement.z, 2 * 1024 + 512);
-    } else {
-        EXPECT_EQ(decoration->placement.x, 2 * 1024 + 512);
-        EXPECT_EQ(decoration->placement.y, -5);
-        EXPECT_EQ(decoration->placement.z, 3 * 1024 + 512);
-    }
+    // Drawing moved nothing: the thing still lies where the level build laid it.
+    EXPECT_EQ(decoration->placement.x, laid.x);
+    EXPECT_EQ(decoration->placement.y, laid.y);
+    EXPECT_EQ(decoration->placement.z, laid.z);
+
+    // A view that only looks draws the same sprites.
+    view.renderView(*world, lookingNorth(), setup);
+    const size_t thinkingSprites = view.sprites().size();
+    view.finishView(*world, 1, sink);
+    view.renderViewWithoutThinking(*world, lookingNorth(), setup);
+    EXPECT_EQ(view.sprites().size(), thinkingSprites);
+    view.finishView(*world, 1, sink);
 
     // A drawn frame draws the sprites after the level's faces, deepest first.
     view.renderView(*world, lookingNorth(), setup);
@@ -543,7 +553,7 @@ TEST_F(ShippedView, ShippedLevelsRenderFromTheStart) {
             services.archive = &archive;
             services.shading = &shading;
             {
-                World world(services, data + level + ".lv");
+                World world(services, LevelObjectFactory{}, data + level + ".lv");
                 View view;
                 ViewSetup setup;
                 setup.canvasWidth = 320;

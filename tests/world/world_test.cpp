@@ -12,8 +12,9 @@
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
 #include "objects/factory.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 #include "support/errors.h"
 #include "support/level_pieces.h"
 #include "support/temp_dir.h"
@@ -61,7 +62,7 @@ class WorldTest : public ::testing::Test, protected test::LevelPieces {
     }
     void build(const std::string& maps) {
         test::writeFile(dir.file("level1.lv"), kObjects + maps);
-        world = std::make_unique<World>(services, dir.file("level1.lv"));
+        world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level1.lv"));
     }
     void buildDefault() {
         build("[TMap]\nWWWWW\nW M W\nW  HW\nWWWWW\n[FCMap]\n     \n     \n  R  \n     \n");

@@ -51,8 +51,15 @@
 #include "graphics/display_sdl.h"
 #include "graphics/frame_buffer.h"
 #include "graphics/shading.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/door.h"
+#include "objects/factory.h"
+#include "objects/hazard_floor.h"
+#include "objects/item.h"
+#include "objects/monster.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
+#include "objects/trigger.h"
+#include "objects/weapon.h"
 #include "picture.h"
 #include "render/camera.h"
 #include "render/rasteriser.h"
@@ -120,7 +127,8 @@ class Scene {
         services_.archive = archive_.get();
         services_.shading = shading_.get();
         world_ = std::make_unique<World>(
-            services_, levelFile.empty() ? options.data + "/" + options.level + suffix + ".lv" : levelFile);
+            services_, LevelObjectFactory{},
+            levelFile.empty() ? options.data + "/" + options.level + suffix + ".lv" : levelFile);
         rasteriser_ =
             std::make_unique<Rasteriser>(*canvas_,
                                          RasterSources{services_.blocks, services_.frame,
@@ -643,13 +651,14 @@ int wholeframe(const Options& options) {
     }
 
     const int32_t framesPresented = live.flips() - flipsBefore;
-    // The view alone from the same viewpoints in the same level, as the plain run draws it.
+    // The view alone from the same viewpoints in the same level, as the plain run draws it. These frames are
+    // extra to the level's ticks, so they only look: nothing in the level thinks or moves for them.
     std::vector<double> viewOnly;
     for (const Placement& p : path) {
         game.display->ClearBackBuffer(0);
         game.display->LockSurface();
         const auto start = Clock::now();
-        game.view.renderView(*game.world, p, game.viewSetup, 0);
+        game.view.renderViewWithoutThinking(*game.world, p, game.viewSetup, 0);
         game.rasteriser->setCamera(game.view.camera());
         game.view.finishView(*game.world, 0, *game.rasteriser);
         viewOnly.push_back(microseconds(start, Clock::now()));

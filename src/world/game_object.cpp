@@ -1,5 +1,6 @@
-#include "objects/game_object.h"
+#include "world/game_object.h"
 
+#include "base/command_word.h"
 #include "base/messages.h"
 #include "formats/flic.h"
 #include "graphics/angles.h"
@@ -49,11 +50,19 @@ void GameObject::animate() {
     if (frame.image == nullptr) {
         return;
     }
+    takeTimedFrame(frame);
+    services.scheduler.setCurrentPeriod(static_cast<uint32_t>(frame.delay > 0 ? frame.delay : 0));
+}
+
+void GameObject::takeFrame(const FlicFrameView& frame) {
     currentImageField = frame.image;
     frameOffsetX = frame.offsetX;
     frameOffsetY = frame.offsetY;
+}
+
+void GameObject::takeTimedFrame(const FlicFrameView& frame) {
+    takeFrame(frame);
     frameDelay = frame.delay;
-    services.scheduler.setCurrentPeriod(static_cast<uint32_t>(frame.delay > 0 ? frame.delay : 0));
 }
 
 int32_t GameObject::visualHeight() {
@@ -62,37 +71,54 @@ int32_t GameObject::visualHeight() {
 }
 
 Image* GameObject::currentImage() {
+    return currentImageAt(placement.x, placement.z);
+}
+
+Image* GameObject::currentImageAt(int32_t x, int32_t z) {
     if (currentImageField == nullptr) {
         raiseError(services.log, messageText(Msg::ObjectNotCreated), static_cast<char>(code));
     }
     if (hasFlag(ObjectFlag::Animated) && flic != nullptr && flic->degreesPerDirection != 0) {
-        currentImageField = FrameAt(*flic, 0, directionTowardsViewer()).image;
+        currentImageField = FrameAt(*flic, 0, directionTowardsViewer(flic, x, z)).image;
     }
-    // Images are shared, so the object's drawing modes are written into the image at every query.
-    Image& picture = *currentImageField;
-    picture.flags = static_cast<uint16_t>((picture.flags & ~uint16_t{0x9}) | (flags & 0x9));
-    return currentImageField;
+    return withDrawingModes(currentImageField);
+}
+
+Image* GameObject::shownImage(int32_t x, int32_t z) {
+    Image* picture = currentImageField;
+    if (picture != nullptr && hasFlag(ObjectFlag::Animated) && flic != nullptr &&
+        flic->degreesPerDirection != 0) {
+        picture = FrameAt(*flic, 0, directionTowardsViewer(flic, x, z)).image;
+    }
+    return withDrawingModes(picture);
+}
+
+Image* GameObject::withDrawingModes(Image* picture) const {
+    if (picture == nullptr) {
+        raiseError(services.log, messageText(Msg::ObjectNotCreated), static_cast<char>(code));
+    }
+    picture->flags = static_cast<uint16_t>((picture->flags & ~ObjectFlag::DrawingModes) |
+                                           (flags & ObjectFlag::DrawingModes));
+    return picture;
 }
 
 void GameObject::act(uint32_t& word, GameObject* actor) {
-    constexpr uint32_t kHit = 0x40000;
     if (actor != nullptr && !hasFlag(ObjectFlag::SeeThrough) && !hasFlag(ObjectFlag::Passable)) {
-        word &= ~kHit;
+        word &= ~Command::Hit;
     }
 }
 
-int16_t GameObject::directionTowardsViewer(const Flic* shown) const {
+int16_t GameObject::directionTowardsViewer(const Flic* shown, int32_t x, int32_t z) const {
     const World* world = services.world;
     const GameObject* viewer = world != nullptr ? world->viewer : nullptr;
     if (shown == nullptr || shown->degreesPerDirection == 0 || viewer == nullptr) {
         return 0;
     }
     const Placement& v = viewer->placement;
-    if (v.x == placement.x && v.z == placement.z) {
+    if (v.x == x && v.z == z) {
         return 0;
     }
-    const int32_t angle =
-        services.angles.angleOfVector(placement.z - v.z, placement.x - v.x) + placement.heading;
+    const int32_t angle = services.angles.angleOfVector(z - v.z, x - v.x) + placement.heading;
     return normalizeAngle(static_cast<int16_t>(angle));
 }
 

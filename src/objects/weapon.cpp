@@ -1,12 +1,15 @@
-// The weapon in the player's hands: raising, lowering and the firing animation, and its drawing over the
-// view together with the aiming mark.
+// A weapon the player carries: its tail, raising, lowering and the firing animation, and its drawing over
+// the view together with the aiming mark.
+#include "objects/weapon.h"
+
 #include <algorithm>
 
+#include "base/messages.h"
 #include "formats/flic.h"
 #include "graphics/canvas.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "objects/player.h"
 #include "render/camera.h"
+#include "world/definition_line.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -17,7 +20,6 @@ namespace {
 constexpr uint32_t kAnimationMs = 20;
 constexpr int16_t kRaiseRuns = 2;
 constexpr int16_t kLowerRuns = 3;
-constexpr int16_t kPlayerShotKind = 9;
 constexpr uint8_t kAimingMarkCode = '0';
 
 uint32_t periodOf(int16_t delay) {
@@ -25,6 +27,32 @@ uint32_t periodOf(int16_t delay) {
 }
 
 }  // namespace
+
+WeaponObject::~WeaponObject() {
+    // The table must not keep a weapon that is gone.
+    if (weaponSlot >= 0 && weaponSlot < kSlots && services.weapons[static_cast<size_t>(weaponSlot)] == this) {
+        services.weapons[static_cast<size_t>(weaponSlot)] = nullptr;
+    }
+}
+
+void WeaponObject::readTail(std::istream& tail) {
+    weaponSlot = readInt16(tail);
+    fireFrame = readInt16(tail);
+    ItemObject::readTail(tail);
+    // A slot outside the table is refused by tailFault; until then the weapon stays out of the table.
+    if (weaponSlot >= 0 && weaponSlot < kSlots) {
+        services.weapons[static_cast<size_t>(weaponSlot)] = this;
+    }
+    drawOffsetX = 0;
+    drawOffsetY = 0;
+}
+
+std::string WeaponObject::tailFault() const {
+    if (weaponSlot < 0 || weaponSlot >= kSlots) {
+        return formatMessage("weapon slot %d is not 0..%d", {weaponSlot, kSlots - 1});
+    }
+    return {};
+}
 
 void WeaponObject::raise() {
     if (weaponState == WeaponState::Raising || weaponState == WeaponState::Ready) {
@@ -144,7 +172,7 @@ void WeaponObject::showFrame() {
 
 void WeaponObject::shoot() {
     if (PlayerObject* player = services.player) {
-        player->fire(static_cast<uint8_t>('0' + weaponSlot), kPlayerShotKind);
+        player->fire(static_cast<uint8_t>('0' + weaponSlot), ObjectKind::Monster);
     }
 }
 

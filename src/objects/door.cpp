@@ -1,72 +1,16 @@
-#include "objects/items.h"
+#include "objects/door.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/command_word.h"
 #include "base/messages.h"
-#include "formats/loaders.h"
-#include "graphics/frame_buffer.h"
-#include "objects/actors.h"
+#include "objects/player.h"
 #include "sound/sound_clip.h"
+#include "world/definition_line.h"
 #include "world/services.h"
-#include "world/world.h"
 
 namespace ch {
-
-namespace {
-
-// The attribute number that ends the level instead of changing the player.
-constexpr int16_t kLevelExit = 1000;
-constexpr uint32_t kFlowMs = 33;
-constexpr int16_t kFlowSteps = 30;
-constexpr uint16_t kFlowingSideFlags = 0x400;
-constexpr int32_t kFullLight = 30000;
-constexpr int32_t kTeleportLightingUp = -2;
-
-}  // namespace
-
-void ItemObject::readTail(std::istream& tail) {
-    attribute = readInt16(tail);
-    amount = readInt16(tail);
-    message = readRestOfLine(tail, kMessageLimit);
-}
-
-int32_t ItemObject::pickUp() {
-    if (StatusPanelPort* panel = services.panel) {
-        panel->setMessage(message);
-    }
-    if (sound != nullptr && !sound->isPlaying()) {
-        sound->play();
-    }
-    // An exit stays where it is.
-    return attribute == kLevelExit ? 0 : 1;
-}
-
-WeaponObject::~WeaponObject() {
-    // The table must not keep a weapon that is gone.
-    if (weaponSlot >= 0 && weaponSlot < kSlots && services.weapons[static_cast<size_t>(weaponSlot)] == this) {
-        services.weapons[static_cast<size_t>(weaponSlot)] = nullptr;
-    }
-}
-
-void WeaponObject::readTail(std::istream& tail) {
-    weaponSlot = readInt16(tail);
-    fireFrame = readInt16(tail);
-    ItemObject::readTail(tail);
-    // A slot outside the table is refused by tailFault; until then the weapon stays out of the table.
-    if (weaponSlot >= 0 && weaponSlot < kSlots) {
-        services.weapons[static_cast<size_t>(weaponSlot)] = this;
-    }
-    drawOffsetX = 0;
-    drawOffsetY = 0;
-}
-
-std::string WeaponObject::tailFault() const {
-    if (weaponSlot < 0 || weaponSlot >= kSlots) {
-        return formatMessage("weapon slot %d is not 0..%d", {weaponSlot, kSlots - 1});
-    }
-    return {};
-}
 
 DoorObject::DoorObject(LevelServices& levelServices, ObjectDefinition& definition)
     : GameObject(levelServices, definition) {
@@ -246,109 +190,6 @@ Image* DoorObject::currentImage() {
         imageCopy.scrollStep = std::min(steps, frameIndex);
     }
     return GameObject::currentImage();
-}
-
-void ProjectileObject::readTail(std::istream& tail) {
-    // Negated in 64 bits: the placement's step is negative for forwards, and -INT32_MIN must not overflow.
-    placement.step = static_cast<int32_t>(-int64_t{readInt32(tail)});
-    unusedTailValue = readInt16(tail);
-    ResourceArchive& archive = *services.archive;
-    const PixelFormat format = services.frame.format;
-    bloodFlic = LoadFlic(archive, format, readName(tail));
-    const int16_t damageRead = readInt16(tail);
-    hitsOwnKind = damageRead < 0 ? 1u : 0u;
-    damage = tailMagnitude(damageRead);
-    halfDamage = static_cast<int16_t>(damage / 2);
-    explosionFlic = LoadFlic(archive, format, readName(tail));
-}
-
-HazardFloorObject::HazardFloorObject(LevelServices& levelServices, ObjectDefinition& definition)
-    : CellObject(levelServices, definition) {
-    frameIndex = 30;
-    frameDelay = 0;
-}
-
-void HazardFloorObject::readTail(std::istream& tail) {
-    CellObject::readTail(tail);
-    attribute = readInt16(tail);
-    amountPerSecond = readInt16(tail);
-    if (attribute != kLevelExit) {
-        if (secondSide != nullptr) {
-            secondSide->flags = kFlowingSideFlags;
-        }
-        addAction(&HazardFloorObject::flow, kFlowMs);
-    }
-}
-
-void HazardFloorObject::flow() {
-    frameIndex = static_cast<int16_t>(frameIndex + 1);
-    if (frameIndex >= kFlowSteps) {
-        frameIndex = 0;
-    }
-    for (Image* picture : {currentImageField, secondSide}) {
-        if (picture != nullptr) {
-            picture->scrollSteps = kFlowSteps;
-            picture->scrollStep = frameIndex;
-        }
-    }
-}
-
-int32_t HazardFloorObject::activate() {
-    // The sound of an exit starts again from the beginning while the player wades in it.
-    if (attribute == kLevelExit && sound != nullptr) {
-        sound->stop();
-        sound->play();
-    }
-    return 0;
-}
-
-void TriggerObject::readTail(std::istream& tail) {
-    CellObject::readTail(tail);
-    targetCode = readCode(tail);
-    value = readInt32(tail);
-    // Read whole, then cut: the spaces between codes do not count towards the limit.
-    std::string codes = readRestOfLine(tail, std::string::npos);
-    std::erase(codes, ' ');
-    if (codes.size() > kSpawnLimit) {
-        codes.resize(kSpawnLimit);
-    }
-    spawnList = std::move(codes);
-}
-
-void TriggerObject::activate() {
-    World* world = services.world;
-    // The listed monsters, once: codes that name no monster are skipped.
-    if (world != nullptr) {
-        for (const char listed : spawnList) {
-            if (auto* monster = dynamic_cast<MonsterObject*>(world->object(static_cast<uint8_t>(listed)))) {
-                monster->spawn();
-            }
-        }
-    }
-    spawnList.clear();
-    GameObject* target = world != nullptr ? world->object(targetCode) : nullptr;
-    if (value >= 1) {
-        // A trigger holds every key, so the word opens any door it names.
-        if (target != nullptr) {
-            auto word = static_cast<uint32_t>(value);
-            target->act(word, this);
-        }
-        if (sound != nullptr) {
-            sound->play();
-        }
-        value = 0;
-    } else if (value < 0) {
-        if (value == kTeleportLightingUp) {
-            services.view.lightEdge = kFullLight;
-            services.view.lightStep = kFullLight;
-        }
-        // The value is kept: a teleporter works every time it is entered.
-        PlayerObject* player = services.player;
-        if (target != nullptr && player != nullptr) {
-            player->currentTriggerCode = targetCode;
-            player->teleportToCode(targetCode);
-        }
-    }
 }
 
 }  // namespace ch

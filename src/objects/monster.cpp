@@ -2,7 +2,7 @@
 // death), each with its own animation. A monster drives itself through the actor movement by setting
 // the turn and forward bits of its command word; it attacks only by launching projectiles, and its
 // target is always the viewer.
-#include "objects/actors.h"
+#include "objects/monster.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,9 +13,12 @@
 #include "formats/loaders.h"
 #include "graphics/angles.h"
 #include "graphics/frame_buffer.h"
-#include "objects/items.h"
-#include "objects/level_objects.h"
+#include "objects/door.h"
+#include "objects/item.h"
+#include "objects/player.h"
+#include "objects/projectile.h"
 #include "sound/sound_clip.h"
+#include "world/definition_line.h"
 #include "world/game_state.h"
 #include "world/services.h"
 #include "world/world.h"
@@ -24,9 +27,6 @@ namespace ch {
 
 namespace {
 
-constexpr int32_t kStateActions = 4;
-constexpr int16_t kPlayerKind = 1;  // what monsters aim at
-constexpr uint8_t kKeyAttribute = 10;
 // Pause and pause ticks: seconds are counted in thinks, 24 to the second.
 constexpr int32_t kThinksPerSecond = 24;
 
@@ -35,227 +35,6 @@ int16_t angleDifference(int32_t a, int32_t b) {
 }
 
 }  // namespace
-
-// ---- StateAnimation ----
-
-StateAnimation::StateAnimation(TimedActionScheduler& scheduler) : TimedActionList(scheduler, kStateActions) {}
-
-StateAnimation::~StateAnimation() {
-    finish();
-    if (sound != nullptr) {
-        sound->stop();
-    }
-}
-
-void StateAnimation::leave() {
-    finish();
-    if (sound != nullptr) {
-        sound->stop();
-    }
-}
-
-void StateAnimation::start(int16_t from) {
-    frameIndex = static_cast<int16_t>(from - 1);
-    finished = 0;
-    if (flic == nullptr) {
-        currentImage = nullptr;
-        return;
-    }
-    const FlicFrameView first = FrameAt(*flic, 0, direction);
-    currentImage = first.image;
-    // The list holds only this action: a state left and entered again before its animation noticed keeps
-    // the one that runs rather than starting a second at twice the pace.
-    if (count() == 0) {
-        addAction(&StateAnimation::step, static_cast<uint32_t>(std::max<int16_t>(first.delay, 0)));
-    }
-}
-
-void StateAnimation::step() {
-    if (finished != 0 || flic == nullptr || flic->framesPerDirection <= 0) {
-        endCurrentAction();
-        return;
-    }
-    frameIndex = static_cast<int16_t>((frameIndex + 1) % flic->framesPerDirection);
-    const FlicFrameView frame = FrameAt(*flic, frameIndex, direction);
-    currentImage = frame.image;
-    scheduler().setCurrentPeriod(static_cast<uint32_t>(std::max<int16_t>(frame.delay, 0)));
-}
-
-bool StateAnimation::atLastFrame() const {
-    return flic == nullptr || frameIndex + 1 == flic->framesPerDirection;
-}
-
-void StateAnimation::play() {
-    if (sound != nullptr) {
-        sound->play();
-    }
-}
-
-void StateAnimation::finish() {
-    if (flic != nullptr) {
-        finished = 1;
-    }
-}
-
-Image* StateAnimation::currentFrame() {
-    currentImage = flic != nullptr ? FrameAt(*flic, frameIndex, direction).image : nullptr;
-    return currentImage;
-}
-
-// ---- The states ----
-
-void IdleState::think() {
-    if (owner.inRange() || owner.seesTarget()) {
-        owner.switchState(owner.chaseState);
-    }
-}
-
-void IdleState::leave() {
-    play();
-    owner.wake();
-}
-
-void ChaseState::enter() {
-    owner.placement.turnRate = kChaseTurnRate;
-    start(0);
-    owner.turnToTarget();
-    done = 1;
-}
-
-void ChaseState::attack() {
-    if (owner.inMeleeRange()) {
-        owner.switchState(owner.meleeState);
-    } else if (owner.hasShots()) {
-        owner.switchState(owner.rangedState);
-    }
-}
-
-void ChaseState::think() {
-    if (owner.stationary != 0) {
-        thinkStationary();
-        return;
-    }
-    owner.probe();
-    if (patrol != 0) {
-        thinkPatrolling();
-    } else {
-        thinkChasing();
-    }
-    owner.reload();
-}
-
-void ChaseState::thinkStationary() {
-    owner.turnToTarget();
-    if (!owner.facing()) {
-        return;
-    }
-    patrolTurn = 0;
-    patrolHeading = normalizeAngle(static_cast<int16_t>(patrolHeading + 180));
-    if (owner.seesTarget()) {
-        attack();
-    }
-    // A monster that cannot move reloads too, or its volley would never be ready.
-    owner.reload();
-}
-
-void ChaseState::thinkPatrolling() {
-    if (patrolTurn != 0) {
-        if (owner.facing()) {
-            patrolTurn = 0;
-            patrolHeading = normalizeAngle(static_cast<int16_t>(patrolHeading + 180));
-            if (owner.seesTarget()) {
-                attack();
-            }
-        } else {
-            owner.turnToTarget();
-        }
-        return;
-    }
-    owner.turnTowards(patrolHeading);
-    done = owner.walk();
-    patrolTurn = owner.walkCounter == 0 ? 1 : 0;
-}
-
-void ChaseState::thinkChasing() {
-    // The rest of the think runs even when the monster has just turned to attack.
-    if (owner.facing() && owner.seesTarget()) {
-        attack();
-    }
-    if (atLastFrame()) {
-        owner.turnToTarget();
-    }
-    if (owner.targetOffToSide()) {
-        owner.turnToTarget();
-    } else {
-        done = owner.walk();
-    }
-}
-
-void MeleeState::enter() {
-    start(0);
-    play();
-    done = 0;
-}
-
-void MeleeState::think() {
-    if (!atLastFrame()) {
-        done = 0;
-        return;
-    }
-    if (owner.stationary != 0) {
-        play();
-    }
-    if (!owner.inMeleeRange() || !owner.seesTarget()) {
-        owner.switchState(owner.chaseState);
-    } else if (done == 0) {
-        owner.fire(owner.projectileCode, kPlayerKind);
-        done = 1;
-    }
-}
-
-void RangedState::enter() {
-    start(0);
-    play();
-}
-
-void RangedState::think() {
-    if (frameIndex == owner.fireFrame) {
-        if (owner.facing() && owner.seesTarget() && owner.hasShots() && done == 0) {
-            owner.fireOnce();
-            done = 1;
-        }
-        return;
-    }
-    if (atLastFrame() && !(owner.facing() && owner.seesTarget() && owner.hasShots())) {
-        owner.switchState(owner.chaseState);
-    }
-    done = 0;
-}
-
-void DeathState::enter() {
-    done = 1;
-    start(1);
-    play();
-    for (MonsterState* attacking :
-         {static_cast<MonsterState*>(&owner.meleeState), static_cast<MonsterState*>(&owner.rangedState)}) {
-        if (attacking->sound != nullptr) {
-            attacking->sound->stop();
-        }
-    }
-    if (owner.stationary != 0) {
-        for (int shot = 0; shot < kBurstShots; ++shot) {
-            owner.burstFire(owner.projectileCode, static_cast<int16_t>(shot * (360 / kBurstShots)));
-        }
-    }
-}
-
-void DeathState::think() {
-    if (done != 0 && atLastFrame()) {
-        done = 0;
-        finish();
-        owner.die();
-    }
-}
 
 // ---- MonsterObject ----
 
@@ -357,13 +136,13 @@ Image* MonsterObject::currentImage() {
             currentImageField = frame;
         }
     }
-    if (currentImageField == nullptr) {
-        raiseError(services.log, messageText(Msg::ObjectNotCreated), static_cast<char>(code));
-    }
-    placement.radius = int32_t{scale} * currentImageField->width / 2;
-    Image& picture = *currentImageField;
-    picture.flags = static_cast<uint16_t>((picture.flags & ~uint16_t{0x9}) | (flags & 0x9));
-    return currentImageField;
+    Image* picture = withDrawingModes(currentImageField);
+    placement.radius = int32_t{scale} * picture->width / 2;
+    return picture;
+}
+
+Image* MonsterObject::shownImage(int32_t /*x*/, int32_t /*z*/) {
+    return withDrawingModes(currentImageField);
 }
 
 void MonsterObject::act(uint32_t& word, GameObject* actor) {
@@ -492,7 +271,7 @@ int32_t MonsterObject::walk() {
         walkCounter = 0;
         World& world = *services.world;
         const int32_t index = world.cellIndexAt(placement.x, placement.z);
-        world.actorLayer[static_cast<size_t>(index)] = kSpaceCode;
+        world.vacate(index);
         Placement ahead = placement;
         ahead.step = -(world.cellSide / 4);
         world.walk(ahead, false, kWalkClimbLimit);
@@ -504,7 +283,7 @@ int32_t MonsterObject::walk() {
             }
             result = 0;
         }
-        world.actorLayer[static_cast<size_t>(index)] = ownCode;
+        world.occupy(index, ownCode);
     }
     commandWord |= Command::MouseForward;
     moveByCommand();
@@ -537,22 +316,21 @@ void MonsterObject::fireOnce() {
         return;
     }
     shotsLeft = static_cast<int16_t>(shotsLeft - 1);
-    fire(projectileCode, kPlayerKind);
+    fire(projectileCode, ObjectKind::Player);
     pauseTicks = int32_t{pause} * kThinksPerSecond;
 }
 
 void MonsterObject::die() {
     World& world = *services.world;
     const int32_t index = world.cellIndexAt(placement.x, placement.z);
-    const auto cell = static_cast<size_t>(index);
-    world.actorLayer[cell] = kSpaceCode;
+    world.vacate(index);
 
     // What it leaves behind: a key wherever it dies; anything else only on an empty cell that is not a
     // hazard floor, and only by a monster that can move. A code that names nothing drops nothing.
     const GameObject* drop = world.object(dropCode);
     const auto* dropItem = dynamic_cast<const ItemObject*>(drop);
-    if (dropItem != nullptr && dropItem->attribute == kKeyAttribute) {
-        world.thingLayer[cell] = dropCode;
+    if (dropItem != nullptr && dropItem->attribute == Attribute::Keys) {
+        world.layThing(index, dropCode);
     }
     if (stationary == 0) {
         GameObject* thing = world.objectAt(Layer::Thing, index);
@@ -563,7 +341,7 @@ void MonsterObject::die() {
             }
         } else if (thing != nullptr && thing->objectKind() == ObjectKind::Cell && drop != nullptr &&
                    (floor == nullptr || floor->objectKind() != ObjectKind::HazardFloor)) {
-            world.thingLayer[cell] = dropCode;
+            world.layThing(index, dropCode);
         }
         services.state.kills += 1;
     }
@@ -582,15 +360,15 @@ void MonsterObject::spawn() {
     World& world = *services.world;
     // A monster standing elsewhere on the map leaves its cell, so it is never drawn twice.
     const int32_t from = world.cellIndexAt(placement.x, placement.z);
-    if (world.actorLayer[static_cast<size_t>(from)] == ownCode) {
-        world.actorLayer[static_cast<size_t>(from)] = kSpaceCode;
+    if (world.occupant(from) == ownCode) {
+        world.vacate(from);
     }
     placement = homePlacement;
     spawnCount += 1;
     const int32_t home = world.cellIndexAt(placement.x, placement.z);
     const GameObject* there = world.objectAt(Layer::Actor, home);
     if (there != nullptr && there->objectKind() == ObjectKind::Cell) {
-        world.actorLayer[static_cast<size_t>(home)] = ownCode;
+        world.occupy(home, ownCode);
     }
     health = initialHealth;
     state = static_cast<MonsterState*>(&idleState);

@@ -1,15 +1,21 @@
 // Shots: firing clones a projectile prototype into a free code, aims it and lets it fly in eighths of a
 // cell until it hits a floor, a ceiling, a thing or an actor; then its end flic plays where it stopped.
+#include "objects/projectile.h"
+
 #include <array>
 #include <cmath>
 #include <cstdint>
 
 #include "base/command_word.h"
 #include "formats/flic.h"
+#include "formats/loaders.h"
 #include "graphics/angles.h"
-#include "objects/actors.h"
-#include "objects/items.h"
+#include "graphics/frame_buffer.h"
+#include "objects/monster.h"
+#include "objects/player.h"
 #include "sound/sound_clip.h"
+#include "world/cell_object.h"
+#include "world/definition_line.h"
 #include "world/services.h"
 #include "world/world.h"
 
@@ -17,7 +23,6 @@ namespace ch {
 
 namespace {
 
-constexpr int16_t kMonsterTargetKind = 1;
 constexpr int32_t kPlayerHeightAllowance = 220;  // a shot reaches the player's whole height
 constexpr int32_t kActorProbe = 64;              // the four points round a shot where actors are looked for
 constexpr std::array<int16_t, 3> kPitchJitter = {-1, 0, 1};
@@ -34,6 +39,14 @@ int32_t floorAhead(World& world, const Placement& at) {
 // could hand its own code out again and destroy it while it is being copied.
 const ProjectileObject* prototypeAt(const World& world, uint8_t code) {
     return world.dynamicCode(code) ? nullptr : dynamic_cast<const ProjectileObject*>(world.object(code));
+}
+
+// A clone of the level's projectile with the code, in a free code and ready to launch; none when the code
+// names no prototype or every code is taken.
+ProjectileObject* newShot(const LevelServices& services, uint8_t code) {
+    World* world = services.world;
+    const ProjectileObject* prototype = world != nullptr ? prototypeAt(*world, code) : nullptr;
+    return prototype != nullptr ? prototype->cloneIntoFreeCode(*world) : nullptr;
 }
 
 // An angle folded into 0..90: how far two directions are apart, whichever way round.
@@ -58,16 +71,12 @@ Placement ActorObject::launchRecord() const {
     return record;
 }
 
-int16_t ActorObject::fire(uint8_t projectileCode, int16_t targetKind) {
-    World* world = services.world;
-    const ProjectileObject* prototype = world != nullptr ? prototypeAt(*world, projectileCode) : nullptr;
-    if (prototype == nullptr) {
-        return 0;
-    }
-    ProjectileObject* shot = prototype->cloneIntoFreeCode(*world);
+int16_t ActorObject::fire(uint8_t projectileCode, ObjectKind targetKind) {
+    ProjectileObject* shot = newShot(services, projectileCode);
     if (shot == nullptr) {
         return 0;
     }
+    World& world = *services.world;
     Placement record = launchRecord();
     const int64_t range =
         shot->hasFlag(ObjectFlag::EndsSilently) ? shot->speed() : ProjectileObject::kLongRange;
@@ -75,16 +84,17 @@ int16_t ActorObject::fire(uint8_t projectileCode, int16_t targetKind) {
     // Aim: the first object of the target kind straight ahead, when it is in range and the shot as it
     // stands would pass over or under it, and the pitch to its middle lies inside the aim cone.
     const AngleTables& angles = services.angles;
-    if (GameObject* target = world->lineScan(
-            *this, record.heading, [targetKind](const GameObject& o) { return o.kind == targetKind; })) {
+    if (GameObject* target = world.lineScan(*this, record.heading, [targetKind](const GameObject& o) {
+            return o.objectKind() == targetKind;
+        })) {
         const int64_t dx = target->placement.x - record.x;
         const int64_t dz = target->placement.z - record.z;
         if (dx * dx + dz * dz <= range * range) {
             const auto h = static_cast<int32_t>(std::sqrt(static_cast<double>(dx * dx + dz * dz)));
-            const int32_t f = floorAhead(*world, target->placement);
+            const int32_t f = floorAhead(world, target->placement);
             int64_t l = -1;
             const int pitch = normalizeAngle(static_cast<int16_t>(record.pitch));
-            if (targetKind != kMonsterTargetKind) {
+            if (targetKind != ObjectKind::Player) {
                 const int32_t cosine = angles.cosine(pitch);
                 // Straight up or down a shot never comes level with the target: aim it.
                 l = cosine != 0 ? int64_t{angles.sine(pitch)} * h / cosine - record.y - f : -1;
@@ -113,12 +123,7 @@ int16_t ActorObject::fire(uint8_t projectileCode, int16_t targetKind) {
 }
 
 void ActorObject::burstFire(uint8_t projectileCode, int16_t heading) {
-    World* world = services.world;
-    const ProjectileObject* prototype = world != nullptr ? prototypeAt(*world, projectileCode) : nullptr;
-    if (prototype == nullptr) {
-        return;
-    }
-    if (ProjectileObject* shot = prototype->cloneIntoFreeCode(*world)) {
+    if (ProjectileObject* shot = newShot(services, projectileCode)) {
         Placement record = launchRecord();
         record.heading = heading;
         record.pitch = 0;
@@ -173,9 +178,7 @@ void ProjectileObject::launch(const Placement& record, GameObject* by) {
     if (flic != nullptr && flic->frameCount > 0) {
         const FlicFrameView frame = NextFrame(*flic, frameIndex, directionTowardsViewer());
         if (frame.image != nullptr) {
-            currentImageField = frame.image;
-            frameOffsetX = frame.offsetX;
-            frameOffsetY = frame.offsetY;
+            takeFrame(frame);
         }
     }
     addAction(&ProjectileObject::fly, kFlightMs);
@@ -259,10 +262,7 @@ void ProjectileObject::fly() {
                 vanish();
                 return;
             }
-            currentImageField = frame.image;
-            frameOffsetX = frame.offsetX;
-            frameOffsetY = frame.offsetY;
-            frameDelay = frame.delay;
+            takeTimedFrame(frame);
         }
         frameDelay = static_cast<int16_t>(std::max(0, frameDelay - static_cast<int32_t>(kFlightMs)));
         return;
@@ -320,38 +320,30 @@ void ProjectileObject::fly() {
             frame = NextFrame(*flic, frameIndex, towardsViewer);
         }
         if (frame.image != nullptr) {
-            currentImageField = frame.image;
-            frameOffsetX = frame.offsetX;
-            frameOffsetY = frame.offsetY;
-            frameDelay = frame.delay;
+            takeTimedFrame(frame);
         }
     }
     if (exploded == 1 && hasFlag(ObjectFlag::EndsSilently) && endFlic != nullptr) {
         const FlicFrameView frame = NextFrame(*endFlic, frameIndex, towardsViewer);
         if (frame.image != nullptr) {
-            currentImageField = frame.image;
-            frameOffsetX = frame.offsetX;
-            frameOffsetY = frame.offsetY;
+            takeFrame(frame);
         }
     }
     frameDelay = static_cast<int16_t>(std::max(0, frameDelay - static_cast<int32_t>(kFlightMs)));
 }
 
-void ItemObject::act(uint32_t& word, GameObject* actor) {
-    if ((word & Command::Hit) == 0 || actor == nullptr || services.world == nullptr) {
-        return;
-    }
-    World& world = *services.world;
-    Placement ahead = actor->placement;
-    const GameObject* floor = world.stepAndLook(ahead, Layer::Floor, true);
-    const int32_t f = floor != nullptr ? floor->height : 0;
-    const int32_t visual = visualHeight();
-    const int32_t threshold = visual < 200 ? 100 : visual / 2;
-    if (-ahead.y - f < threshold && attribute == 0 && amount < 0) {
-        placement = actor->placement;
-        word &= ~Command::Hit;
-        world.thingLayer[static_cast<size_t>(world.cellIndexAt(placement.x, placement.z))] = ' ';
-    }
+void ProjectileObject::readTail(std::istream& tail) {
+    // Negated in 64 bits: the placement's step is negative for forwards, and -INT32_MIN must not overflow.
+    placement.step = static_cast<int32_t>(-int64_t{readInt32(tail)});
+    unusedTailValue = readInt16(tail);
+    ResourceArchive& archive = *services.archive;
+    const PixelFormat format = services.frame.format;
+    bloodFlic = LoadFlic(archive, format, readName(tail));
+    const int16_t damageRead = readInt16(tail);
+    hitsOwnKind = damageRead < 0 ? 1u : 0u;
+    damage = tailMagnitude(damageRead);
+    halfDamage = static_cast<int16_t>(damage / 2);
+    explosionFlic = LoadFlic(archive, format, readName(tail));
 }
 
 }  // namespace ch

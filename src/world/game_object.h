@@ -10,6 +10,7 @@
 namespace ch {
 
 struct Flic;
+struct FlicFrameView;
 struct Image;
 struct LevelServices;
 class SoundClip;
@@ -28,6 +29,9 @@ struct Placement {
     int32_t spare = 0;
     int32_t radius = 238;
 };
+
+// The code of an empty map cell.
+constexpr uint8_t kSpaceCode = 32;
 
 // The factory's switch: one class per kind. Kind 11 and unknown values make no object.
 enum class ObjectKind : int16_t {
@@ -55,6 +59,8 @@ constexpr uint16_t EndsSilently = 0x0040;  // a projectile that ends quietly at 
 constexpr uint16_t Dead = 0x0400;          // the code may be reused
 constexpr uint16_t Animated = 0x0800;
 constexpr uint16_t InFlight = 0x1000;
+// The flags an object writes into its picture's flags whenever it is asked for it.
+constexpr uint16_t DrawingModes = Blended | SeeThrough;
 }  // namespace ObjectFlag
 
 // One definition line of a level's "Game Object" section, completed from the reader's current resources.
@@ -72,7 +78,8 @@ struct ObjectDefinition {
 
 // Every level object: cells, walls, doors, items, weapons, decorations, the player, monsters,
 // projectiles, hazard floors and triggers. Objects act over time through their timed actions and talk
-// to each other through act.
+// to each other through act. This is all the world knows of them: the kinds live in src/objects, and
+// the level gets them from the factory it is handed.
 class GameObject : public TimedActionList {
   public:
     // Common construction: 4 timed-action entries, the definition's fields copied (the sound object is
@@ -91,8 +98,15 @@ class GameObject : public TimedActionList {
     virtual void hook() {}
     // Scale times the current image's height, in world units.
     virtual int32_t visualHeight();
-    // The image to draw now; raises "\nObject %c not created" when there is none.
+    // The image to draw now; raises "\nObject %c not created" when there is none. This is the logic's
+    // question: the view of the tick asks it, and a monster thinks when asked.
     virtual Image* currentImage();
+    // currentImage for a thing lying in the cell whose middle is (x, z): one object lies in every cell
+    // that holds its code, so a directional flic faces the viewer from there.
+    Image* currentImageAt(int32_t x, int32_t z);
+    // The picture the object shows now, seen from (x, z), for drawing that must leave the level as it is
+    // (a second view, a map, a tool): nothing thinks, steps or is stored. Raises as currentImage does.
+    virtual Image* shownImage(int32_t x, int32_t z);
     virtual Image* image(int16_t /*n*/) { return currentImageField; }
     virtual int32_t query() { return 0; }
     virtual void drawOverlay() {}
@@ -104,7 +118,11 @@ class GameObject : public TimedActionList {
     // The direction from which the viewer sees this object, for choosing frames of its own flic, or of
     // another flic it shows (0 when that flic has no directions).
     int16_t directionTowardsViewer() const { return directionTowardsViewer(flic); }
-    int16_t directionTowardsViewer(const Flic* shown) const;
+    int16_t directionTowardsViewer(const Flic* shown) const {
+        return directionTowardsViewer(shown, placement.x, placement.z);
+    }
+    // The same for the object standing at (x, z).
+    int16_t directionTowardsViewer(const Flic* shown, int32_t x, int32_t z) const;
 
     LevelServices& services;
 
@@ -127,6 +145,13 @@ class GameObject : public TimedActionList {
     int16_t frameDelay = 0;
 
   protected:
+    // Makes a flic frame the object's current picture, with its drawing offsets; the timed form also keeps
+    // the frame's delay.
+    void takeFrame(const FlicFrameView& frame);
+    void takeTimedFrame(const FlicFrameView& frame);
+    // Writes the object's drawing modes into the picture (pictures are shared, so at every query) and
+    // returns it; raises when there is none.
+    Image* withDrawingModes(Image* picture) const;
     // The animation action of a non-directional animated flic: steps to the next frame, wrapping at the
     // end, and keeps each frame for its own delay.
     void animate();
