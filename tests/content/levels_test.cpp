@@ -36,10 +36,11 @@ std::vector<std::string> campaignLevels() {
     return levels;
 }
 
-// Every level file the build ships: the played levels and the test run's.
+// Every level file the build ships: the played levels, the test run's and the level-making guide's example.
 std::vector<std::string> shippedLevels() {
     std::vector<std::string> levels = campaignLevels();
     levels.push_back("test");
+    levels.push_back("example");
     return levels;
 }
 
@@ -452,6 +453,30 @@ TEST_F(ShippedLevels, TheTestLevelBuilds) {
         ASSERT_NE(world.startObject, nullptr);
         EXPECT_EQ(world.object('L')->objectKind(), ObjectKind::HazardFloor);
         EXPECT_EQ(world.object('G')->objectKind(), ObjectKind::Panel);
+    });
+}
+
+// The guide's worked example: the player starts on a floor of the map, and the walk the guide describes
+// (the key through the hall, the yellow door) leads to its exit.
+TEST_F(ShippedLevels, TheGuidesExampleStartsOnAFloorAndItsExitCanBeReached) {
+    buildBoth("example", [](const World& world) {
+        ASSERT_NE(world.startObject, nullptr);
+        EXPECT_EQ(world.startObject->code, 'M');
+        const int32_t start = world.cellIndexAt(world.startPlacement.x, world.startPlacement.z);
+        EXPECT_TRUE(world.objectAt(Layer::Floor, start)->hasFlag(ObjectFlag::Passable));
+        EXPECT_TRUE(world.objectAt(Layer::Thing, start)->hasFlag(ObjectFlag::Passable));
+        const std::vector<bool> reached = reachableCells(world);
+        const std::vector<bool> withoutKey = reachableCells(world, 1);
+        int exits = 0;
+        for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+            const auto* item = dynamic_cast<const ItemObject*>(world.objectAt(Layer::Thing, index));
+            if (item != nullptr && item->attribute == kLevelExit) {
+                ++exits;
+                EXPECT_TRUE(reached[static_cast<size_t>(index)]);
+                EXPECT_FALSE(withoutKey[static_cast<size_t>(index)]) << "the yellow door guards the exit";
+            }
+        }
+        EXPECT_EQ(exits, 1);
     });
 }
 
