@@ -1598,13 +1598,14 @@ Texel crystalWall(uint32_t seed, double u, double v) {
     Texel t = rockFace(basalt(), seed, u, v, 4, 0.01);
     const double rootU = 0.5;
     const double rootV = 0.95;
-    static constexpr std::array<Shard, 7> kShards{{{-0.62, 0.34, 0.06},
-                                                   {-0.3, 0.48, 0.07},
-                                                   {0.02, 0.56, 0.08},
-                                                   {0.34, 0.44, 0.065},
-                                                   {0.7, 0.3, 0.05},
-                                                   {-0.95, 0.2, 0.04},
-                                                   {1.05, 0.19, 0.04}}};
+    // The clump shows once on a wall, so it stays in the picture's lower half.
+    static constexpr std::array<Shard, 7> kShards{{{-0.62, 0.3, 0.055},
+                                                   {-0.3, 0.38, 0.065},
+                                                   {0.02, 0.42, 0.075},
+                                                   {0.34, 0.36, 0.06},
+                                                   {0.7, 0.26, 0.05},
+                                                   {-0.95, 0.18, 0.04},
+                                                   {1.05, 0.17, 0.04}}};
     // The glow of the crystals lights the rock round them.
     const double light = falloff(u - rootU, v - rootV + 0.2, 0.38);
     t.albedo = t.albedo * (1.0 - 0.25 * smoothstep(0.3, 0.0, light)) + hex(0x6A3AB0) * (0.5 * light);
