@@ -1606,8 +1606,8 @@ Texel crystalWall(uint32_t seed, double u, double v) {
                                                    {0.7, 0.26, 0.05},
                                                    {-0.95, 0.18, 0.04},
                                                    {1.05, 0.17, 0.04}}};
-    // The glow of the crystals lights the rock round them.
-    const double light = falloff(u - rootU, v - rootV + 0.2, 0.38);
+    // The glow of the crystals lights the rock round them, across the edges too, as the wall repeats.
+    const double light = falloff(wrapped(u - rootU), wrapped(v - rootV + 0.2), 0.38);
     t.albedo = t.albedo * (1.0 - 0.25 * smoothstep(0.3, 0.0, light)) + hex(0x6A3AB0) * (0.5 * light);
     for (const Shard& s : kShards) {
         const double dx = std::sin(s.angle);
