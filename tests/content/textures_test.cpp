@@ -95,15 +95,33 @@ TEST(TextureManifest, EveryEntryLoadsThroughTheGameLoadersAtBothSizes) {
         names.insert(line.name);
     }
     // The names levels rely on.
-    for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
+    for (const std::string theme : {"STONE", "METAL", "WOOD", "ROCK"}) {
         for (const std::string entry : {"_WALL1", "_WALL2", "_WALL3", "_WALL4", "_FLOOR", "_FLOOR2", "_CEIL",
                                         "_STEP", "_PAL", "_LIGHT"}) {
             EXPECT_EQ(names.count(theme + entry), 1u) << theme + entry;
         }
     }
-    for (const std::string name : {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA\x33", "\xCA\xCF\xCE\xCB\x33", "KSTE2",
-                                   "DOOR1", "DOOR_YELLOW", "DOOR_BLUE", "DOOR_GREEN", "PANEL1", "GRATING",
-                                   "LAVA", "ACID", "STONE_SECRET", "METAL_SECRET", "WOOD_SECRET"}) {
+    for (const std::string name : {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA\x33",
+                                   "\xCA\xCF\xCE\xCB\x33",
+                                   "KSTE2",
+                                   "DOOR1",
+                                   "DOOR_YELLOW",
+                                   "DOOR_BLUE",
+                                   "DOOR_GREEN",
+                                   "PANEL1",
+                                   "GRATING",
+                                   "LAVA",
+                                   "ACID",
+                                   "STONE_SECRET",
+                                   "METAL_SECRET",
+                                   "WOOD_SECRET",
+                                   "ROCK_SECRET",
+                                   "ROCK_LAVA_STEP",
+                                   "ROCK_DOOR",
+                                   "ROCK_DOOR_YELLOW",
+                                   "ROCK_DOOR_BLUE",
+                                   "ROCK_DOOR_GREEN",
+                                   "SPRING"}) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 
