@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -251,8 +252,8 @@ TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
     });
 }
 
-// The last level: a lodge at the mine's mouth, entered in its hall, with a lift cage deep in the mine that
-// brings the player up on a landing in the sawmill, and an exit that ends the campaign.
+// A lodge at the mine's mouth, entered in its hall, with a lift cage deep in the mine that brings the player
+// up on a landing in the sawmill, and a way out that leads on to the caverns.
 TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTheSawmill) {
     buildBoth("level3", [this](const World& world) {
         EXPECT_EQ(world.levelWidth, 32);
@@ -263,7 +264,7 @@ TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTh
         EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
         EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
         EXPECT_EQ(world.startPlacement.y, -600);
-        EXPECT_EQ(state.finalLevel, 1);
+        EXPECT_EQ(state.finalLevel, 0);
         // A teleport goes where its target stands: the target must be placed on the map, in one cell.
         const auto* lift = dynamic_cast<const TriggerObject*>(world.object('L'));
         ASSERT_NE(lift, nullptr);
@@ -279,6 +280,52 @@ TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTh
         const auto* landingTrigger = dynamic_cast<const TriggerObject*>(landing);
         ASSERT_NE(landingTrigger, nullptr);
         EXPECT_GE(landingTrigger->value, 0);
+    });
+}
+
+// The caverns, the campaign's last level: entered in the low grotto looking north at the tunnel, with one
+// teleport of each kind (the sinkhole, the fire lift that lights every cave, the vent that works without
+// sinking), each landing on one placed cell that sends nobody back, and a spring on the last dais that ends
+// the level when waded into, as the portal beside it does.
+TEST_F(ShippedLevels, LevelFourBuildsWithEveryKindOfTeleportAndAnExitPool) {
+    buildBoth("level4", [this](const World& world) {
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
+        ASSERT_NE(world.startObject, nullptr);
+        EXPECT_EQ(world.viewer, world.startObject);
+        // Column 5 of map line 29, looking up the map.
+        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.heading, 0);
+        EXPECT_EQ(state.finalLevel, 1);
+        const std::vector<bool> reached = reachableCells(world);
+        std::map<int32_t, int> teleports;
+        int exitPools = 0;
+        for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+            const GameObject* floor = world.objectAt(Layer::Floor, index);
+            if (const auto* hazard = dynamic_cast<const HazardFloorObject*>(floor);
+                hazard != nullptr && hazard->attribute == kLevelExit) {
+                ++exitPools;
+                EXPECT_TRUE(reached[static_cast<size_t>(index)]) << "an exit pool the player cannot reach";
+            }
+            const auto* trigger = dynamic_cast<const TriggerObject*>(floor);
+            if (trigger == nullptr || trigger->value >= 0) {
+                continue;
+            }
+            SCOPED_TRACE("teleport of value " + std::to_string(trigger->value));
+            ++teleports[trigger->value];
+            EXPECT_TRUE(reached[static_cast<size_t>(index)]);
+            const std::vector<int32_t> cells = cellsOf(world, trigger->targetCode);
+            ASSERT_EQ(cells.size(), 1u);
+            const GameObject* landing = world.object(trigger->targetCode);
+            ASSERT_NE(landing, nullptr);
+            EXPECT_EQ(world.cellIndexAt(landing->placement.x, landing->placement.z), cells.front());
+            const auto* landingTrigger = dynamic_cast<const TriggerObject*>(landing);
+            ASSERT_NE(landingTrigger, nullptr);
+            EXPECT_GE(landingTrigger->value, 0);
+        }
+        EXPECT_EQ(teleports, (std::map<int32_t, int>{{-3, 1}, {-2, 1}, {-1, 1}}));
+        EXPECT_GT(exitPools, 0);
     });
 }
 

@@ -95,15 +95,33 @@ TEST(TextureManifest, EveryEntryLoadsThroughTheGameLoadersAtBothSizes) {
         names.insert(line.name);
     }
     // The names levels rely on.
-    for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
+    for (const std::string theme : {"STONE", "METAL", "WOOD", "ROCK"}) {
         for (const std::string entry : {"_WALL1", "_WALL2", "_WALL3", "_WALL4", "_FLOOR", "_FLOOR2", "_CEIL",
                                         "_STEP", "_PAL", "_LIGHT"}) {
             EXPECT_EQ(names.count(theme + entry), 1u) << theme + entry;
         }
     }
-    for (const std::string name : {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA\x33", "\xCA\xCF\xCE\xCB\x33", "KSTE2",
-                                   "DOOR1", "DOOR_YELLOW", "DOOR_BLUE", "DOOR_GREEN", "PANEL1", "GRATING",
-                                   "LAVA", "ACID", "STONE_SECRET", "METAL_SECRET", "WOOD_SECRET"}) {
+    for (const std::string name : {"\xCA\xCF\xCE\xD2\xCE\xCB\xCE\xCA\x33",
+                                   "\xCA\xCF\xCE\xCB\x33",
+                                   "KSTE2",
+                                   "DOOR1",
+                                   "DOOR_YELLOW",
+                                   "DOOR_BLUE",
+                                   "DOOR_GREEN",
+                                   "PANEL1",
+                                   "GRATING",
+                                   "LAVA",
+                                   "ACID",
+                                   "STONE_SECRET",
+                                   "METAL_SECRET",
+                                   "WOOD_SECRET",
+                                   "ROCK_SECRET",
+                                   "ROCK_LAVA_STEP",
+                                   "ROCK_DOOR",
+                                   "ROCK_DOOR_YELLOW",
+                                   "ROCK_DOOR_BLUE",
+                                   "ROCK_DOOR_GREEN",
+                                   "SPRING"}) {
         EXPECT_EQ(names.count(name), 1u) << name;
     }
 
@@ -220,9 +238,10 @@ TEST(TextureTiling, SurfacesTileWithoutASeamAtBothSizes) {
     // One surface per theme whose look is mostly noise, the liquids the game scrolls with wrap-around, and
     // the landmarks, which stand in rows of walls and floors like any other.
     for (const std::string name :
-         {"STONE_FLOOR", "METAL_WALL1", "WOOD_FLOOR", "LAVA", "ACID", "\xCA\xCF\xCE\xCB\x33", "STONE_WALL3",
-          "STONE_WALL4", "METAL_WALL3", "METAL_WALL4", "WOOD_WALL3", "WOOD_WALL4", "STONE_FLOOR2",
-          "METAL_FLOOR2", "WOOD_FLOOR2"}) {
+         {"STONE_FLOOR",  "METAL_WALL1",  "WOOD_FLOOR",  "LAVA",        "ACID",       "\xCA\xCF\xCE\xCB\x33",
+          "STONE_WALL3",  "STONE_WALL4",  "METAL_WALL3", "METAL_WALL4", "WOOD_WALL3", "WOOD_WALL4",
+          "STONE_FLOOR2", "METAL_FLOOR2", "WOOD_FLOOR2", "ROCK_WALL1",  "ROCK_WALL2", "ROCK_WALL3",
+          "ROCK_WALL4",   "ROCK_FLOOR",   "ROCK_FLOOR2", "ROCK_CEIL",   "SPRING"}) {
         for (const int size : {64, 128}) {
             const Picture p = makeTexturePictures(lineNamed(lines, name), size).frames[0];
             EXPECT_TRUE(tiles(p)) << name << " at " << size;
@@ -274,7 +293,7 @@ double differenceFromWall(const Picture& door, const Picture& wall, int ceiling,
 
 TEST(SecretDoors, EachContinuesItsThemesWallAtBothSizes) {
     const std::vector<ManifestLine> lines = readManifest(texturesManifest());
-    for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
+    for (const std::string theme : {"STONE", "METAL", "WOOD", "ROCK"}) {
         for (const int size : {64, 128}) {
             SCOPED_TRACE(theme + " at " + std::to_string(size));
             const ManifestLine& line = lineNamed(lines, theme + "_SECRET");
@@ -289,13 +308,15 @@ TEST(SecretDoors, EachContinuesItsThemesWallAtBothSizes) {
             const Picture& picture = door.frames[0];
             ASSERT_EQ(picture.width(), size);
             ASSERT_EQ(picture.height(), size + size / 8);
-            EXPECT_EQ(differenceFromWall(picture, wall.frames[0], 1536, false), 0.0);
+            // The walls beside it are as tall as its line says.
+            const int ceiling = line.number("ceiling", 1536);
+            EXPECT_EQ(differenceFromWall(picture, wall.frames[0], ceiling, false), 0.0);
             // The same texels taken from the top of the wall, or facing the other way, stand out.
             EXPECT_GT(differenceFromWall(picture, wall.frames[0], 1152, false), 8.0);
-            EXPECT_GT(differenceFromWall(picture, wall.frames[0], 1536, true), 8.0);
+            EXPECT_GT(differenceFromWall(picture, wall.frames[0], ceiling, true), 8.0);
             // So does an ordinary door.
             const Picture plain = makeTexturePictures(lineNamed(lines, "DOOR1"), size).frames[0];
-            EXPECT_GT(differenceFromWall(plain, wall.frames[0], 1536, false), 8.0);
+            EXPECT_GT(differenceFromWall(plain, wall.frames[0], ceiling, false), 8.0);
         }
     }
 }
@@ -354,6 +375,8 @@ TEST(LandmarkTextures, WhatAWallShowsOnceLiesInItsLowerHalf) {
          [](int r, int g, int b) { return r > 200 && g > 110 && b < g; }},
         {"METAL_WALL4", "lit green lamps", [](int r, int g, int b) { return g > 190 && r < 160 && b < 190; }},
         {"WOOD_WALL4", "window light", [](int r, int g, int b) { return r > 200 && g > 150 && b < g; }},
+        {"ROCK_WALL3", "glowing crystals",
+         [](int r, int g, int b) { return b > 170 && r > 110 && g + 40 < b; }},
     };
     for (const Case& c : cases) {
         for (const int size : {64, 128}) {
@@ -389,7 +412,7 @@ TEST(LandmarkTextures, EachDiffersFromItsThemesPlainSurfaces) {
         }
         return sum / (a.pixels().size() * 3.0);
     };
-    for (const std::string theme : {"STONE", "METAL", "WOOD"}) {
+    for (const std::string theme : {"STONE", "METAL", "WOOD", "ROCK"}) {
         SCOPED_TRACE(theme);
         const auto picture = [&](const std::string& entry) {
             return makeTexturePictures(lineNamed(lines, theme + entry), 64).frames.at(0);
@@ -448,6 +471,7 @@ TEST(TextureGenerator, MistakesInTheManifestNameTheLineAndTheReason) {
         {texLine("sprite", {{"theme", "wood"}}), "surface"},
         {texLine("flic", {{"theme", "wood"}, {"surface", "wall"}, {"variant", "two"}}), "variant"},
         {texLine("sprite", {{"surface", "secret"}}), "unknown theme ''"},
+        {texLine("sprite", {{"theme", "wood"}, {"surface", "door"}}), "a door's theme can only be rock"},
         {texLine("flic", {{"theme", "wood"}, {"surface", "secret"}}), "made as a sprite"},
         {texLine("sprite", {{"theme", "wood"}, {"surface", "secret"}, {"frame", "3"}}), "frame"},
         {texLine("sprite", {{"theme", "wood"}, {"surface", "secret"}, {"mirror", "2"}}), "mirror"},

@@ -2,6 +2,7 @@
 // backgrounds. Each is made at the variant's texture side, so it keeps its size in the world at either
 // scale.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -656,6 +657,109 @@ Model bonesModel() {
     return m;
 }
 
+// A stalagmite: dripstone grown up from the floor in lumps and flows, leaning a little, wet and pale at the
+// tip, with a smaller one beside it.
+Model stalagmiteModel() {
+    Model m;
+    const Material rock{0xFF8A7C6Cu, Finish::Matte};
+    const Material pale{0xFFB0A48Eu, Finish::Matte};
+    m.add(model::at(model::ellipsoid({25, 6, 21}, kPropDarkStone), {0, 2, 0}));
+    m.add(model::at(model::cone(16, 3.5, 44, rock), {0, 44, 0}, 0, 0, -3));
+    // Lumps where the dripping water ran down the sides and set.
+    struct Lump {
+        double x, y, z, rx, ry, rz;
+    };
+    static constexpr std::array<Lump, 9> kLumps{{{-6, 12, 5, 12, 11, 11},
+                                                 {7, 16, -4, 11, 13, 10},
+                                                 {2, 30, 6, 9, 11, 8},
+                                                 {-4, 40, -3, 8, 10, 7.5},
+                                                 {4, 52, 2, 6.5, 9, 6},
+                                                 {0, 64, -2, 5, 8, 5},
+                                                 {3, 76, 1, 3.6, 7, 3.6},
+                                                 {-10, 5, -8, 8, 6, 7},
+                                                 {11, 4, 9, 7, 5, 6}}};
+    for (const Lump& l : kLumps) {
+        m.add(model::at(model::ellipsoid({l.rx, l.ry, l.rz}, l.y > 60 ? pale : rock), {l.x, l.y, l.z}));
+    }
+    m.add(model::at(model::cone(3.2, 0.6, 6, pale), {4.5, 88, 1}, 0, 0, -6));
+    // The small one, grown where a second drip fell.
+    m.add(model::at(model::cone(7, 1.2, 13, rock), {-19, 14, 9}, 0, 0, 8));
+    m.add(model::at(model::ellipsoid({6, 7, 6}, rock), {-19, 7, 9}));
+    return m;
+}
+
+// A cluster of crystals grown out of a rock: six-sided prisms of pale violet glass leaning out from one
+// root, each lit from within.
+Model crystalsModel() {
+    Model m;
+    const Material glass{0xFF9A70E8u, Finish::Gem};
+    const Material pale{0xFFC8B0FFu, Finish::Gem};
+    const Material core{0xFF7040C0u, Finish::Glow};
+    m.add(model::at(model::ellipsoid({22, 9, 18}, kPropDarkStone), {0, 4, 0}));
+    struct Prism {
+        double x, z, aboutX, aboutZ, length, radius;
+    };
+    static constexpr std::array<Prism, 6> kPrisms{{{0, 0, 0, 0, 58, 7.5},
+                                                   {-9, 3, 10, 28, 40, 6},
+                                                   {10, -2, -8, -30, 44, 6},
+                                                   {3, 9, 34, -8, 30, 5},
+                                                   {-4, -9, -30, 12, 28, 4.5},
+                                                   {15, 7, 18, -52, 22, 4}}};
+    for (const Prism& p : kPrisms) {
+        const Material& skin = p.length > 40 ? glass : pale;
+        const double body = p.length * 0.8;
+        // The prism's six faces: a polygon extruded along its length, then a point on top.
+        std::vector<std::pair<double, double>> hexagon;
+        for (int k = 0; k < 6; ++k) {
+            const double a = (k * 60.0 + 30.0) * 3.14159265358979323846 / 180.0;
+            hexagon.emplace_back(p.radius * std::cos(a), p.radius * std::sin(a));
+        }
+        Model one;
+        one.add(model::at(model::outline(hexagon, body / 2, skin), {0, body / 2 + 4, 0}, 90, 0, 0));
+        one.add(model::at(model::cone(p.radius, 0.3, (p.length - body) / 2, skin),
+                          {0, body + 4 + (p.length - body) / 2, 0}));
+        one.add(model::at(model::cylinder(p.radius * 0.45, body / 2 - 2, core), {0, body / 2 + 4, 0}));
+        m.add(one.placed(
+            model::Transform::turned(p.aboutX, 0, p.aboutZ).then(model::Transform::moved({p.x, 0, p.z}))));
+    }
+    return m;
+}
+
+// Cave mushrooms: a clump of pale stalks under round caps that glow a cold green from beneath.
+Model mushroomsModel() {
+    Model m;
+    const Material stalk{0xFFD8D0B8u, Finish::Matte};
+    const Material cap{0xFF3AA878u, Finish::Gem};
+    const Material gills{0xFF90FFC0u, Finish::Glow};
+    m.add(model::at(model::ellipsoid({20, 3, 16}, kPropDarkStone), {0, 1, 0}));
+    struct Cap {
+        double x, z, height, radius, lean;
+    };
+    static constexpr std::array<Cap, 5> kCaps{{{0, 0, 40, 15, 0},
+                                               {-14, 6, 24, 10, 14},
+                                               {13, -4, 30, 11, -12},
+                                               {6, 12, 14, 7, -6},
+                                               {-8, -10, 16, 7, 10}}};
+    for (const Cap& c : kCaps) {
+        const double top = c.height;
+        const double shift = top * std::sin(c.lean * 3.14159265358979323846 / 180.0);
+        m.add(model::between(model::capsule(c.radius * 0.22, 0, stalk), {c.x, 0, c.z},
+                             {c.x + shift, top, c.z}));
+        m.add(model::at(model::ellipsoid({c.radius, c.radius * 0.5, c.radius}, cap),
+                        {c.x + shift, top + 1, c.z}, 0, 0, -c.lean * 0.5));
+        m.add(model::at(model::cylinder(c.radius * 0.85, 0.8, gills), {c.x + shift, top - 0.5, c.z}, 0, 0,
+                        -c.lean * 0.5));
+        // Pale spots on the caps.
+        for (int k = 0; k < 3; ++k) {
+            const double a = (k * 120.0 + c.x * 7.0) * 3.14159265358979323846 / 180.0;
+            m.add(model::at(model::sphere(c.radius * 0.16, stalk),
+                            {c.x + shift + c.radius * 0.55 * std::cos(a), top + c.radius * 0.38,
+                             c.z + c.radius * 0.55 * std::sin(a)}));
+        }
+    }
+    return m;
+}
+
 }  // namespace
 
 void registerDecorationGenerators(GeneratorRegistry& registry) {
@@ -670,8 +774,8 @@ void registerDecorationGenerators(GeneratorRegistry& registry) {
     registry.add("portal", [](const ManifestLine&, const BuildOptions& options, const ArchiveContent&) {
         return encodeSprite(portal(options.textureSize), kImageTransparent, Storage::Rows);
     });
-    // shape=barrel|crate|statue|torch|column|bones: a landmark prop standing on the floor, seen from a little
-    // above and turned a little, so two of its sides show.
+    // shape=barrel|crate|statue|torch|column|bones|stalagmite|crystals|mushrooms: a landmark prop standing on
+    // the floor, seen from a little above and turned a little, so two of its sides show.
     registry.add("prop", [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {
         const std::string shape = line.text("shape");
         const int size = options.textureSize;
@@ -688,9 +792,17 @@ void registerDecorationGenerators(GeneratorRegistry& registry) {
             picture = standing(columnModel(), size, 20, 14);
         } else if (shape == "bones") {
             picture = standing(bonesModel(), size, 15, 28);
+        } else if (shape == "stalagmite") {
+            picture = standing(stalagmiteModel(), size, 20, 8);
+        } else if (shape == "crystals") {
+            picture = standing(crystalsModel(), size, 25, 12);
+        } else if (shape == "mushrooms") {
+            picture = standing(mushroomsModel(), size, 10, 14);
         } else {
             throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": unknown prop '" +
-                               shape + "' (barrel, crate, statue, torch, column or bones)");
+                               shape +
+                               "' (barrel, crate, statue, torch, column, bones, stalagmite, crystals or "
+                               "mushrooms)");
         }
         return encodeSprite(picture, kImageTransparent, Storage::Rows);
     });

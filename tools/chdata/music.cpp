@@ -490,7 +490,7 @@ struct Style {
     std::vector<Section> sections;
 };
 
-// ---- The four pieces ----
+// ---- The pieces ----
 
 // Disc track 1, the menu: a dark, stately procession in D minor, a horn over an organ, a bell tolling.
 Style ashenGate() {
@@ -655,6 +655,46 @@ Style timberLodge() {
                  Treatment::Ornamented, Voice::Brass, 0, 3, 1.0, 1.0, 0},
                 {8, 0, &kHarmonic, "1 5M 1 6 3 4 5M 1", kArp | kMelody | kPad | kDrone | kDrums,
                  Treatment::Both, Voice::Strings, 0, 1, 0.8, 0.5, 0.6},
+            }};
+}
+
+// Disc track 5, level 4, the ember caverns: slow and heavy, low drones in a minor mode, a kettle drum and a
+// frame drum like distant rock falls, a growling bass, bells struck deep in the caves, a low horn's lament.
+Style emberDeep() {
+    constexpr unsigned kDeep = kDrone | kPad | kBass | kDrums;
+    return {"The Ember Deep",
+            54,
+            33,
+            Voice::Organ,
+            Voice::Pad,
+            Voice::Strings,
+            Voice::Bell,
+            Voice::Growl,
+            0.4,
+            1.5,
+            "0:3 1:1 | 0:2 -2:2 | 0:1 1:1 2:1 4:1 | 3:2 1:2",
+            "4:2 3:1 1:1 | 2:2 1:1 0:1 | -1:1 0:1 1:1 -2:1 | 0:4",
+            {"R---------------", "R-------R-------", "R-----R-F-------", "R--R----F--R--O-"},
+            {"0.......2.......", "0...2...3...2..."},
+            {"P...............", "P.......B.......", "P.....B.P...B...", "P..BP.B.P..BT.B."},
+            "P...P...B.B.TTTT",
+            {
+                {4, 0, &kPhrygian, "1 1 2 1", kDrone | kPad | kBass | kWind | kBells, Treatment::Both,
+                 Voice::Brass, -1, 0, 0.8, 0.85, 0.8},
+                {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep, Treatment::Both, Voice::Brass, -1, 0, 0.7, 0.75,
+                 0.4},
+                {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep | kMelody | kArp, Treatment::Both, Voice::Strings,
+                 0, 1, 0.75, 0.8, 0.2},
+                {8, 5, &kAeolian, "1 6 4 5M 1 6 4 5M", kDeep | kMelody | kCounter, Treatment::Augmented,
+                 Voice::Brass, -1, 1, 0.7, 0.85, 0.3},
+                {8, 0, &kHarmonic, "1 6 1 5M 4 6 5M 1", kDrone | kPad | kBass | kWind | kMelody | kBells,
+                 Treatment::Inverted, Voice::Organ, 0, 0, 0.75, 0.8, 0.9},
+                {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep | kMelody | kCanon | kArp, Treatment::Ornamented,
+                 Voice::Brass, 0, 3, 0.9, 1.0, 0.1},
+                {8, 0, &kPhrygian, "1 2 7 1 6 2 7 1", kDeep | kMelody | kCounter | kBells, Treatment::Both,
+                 Voice::Strings, 0, 2, 0.95, 1.0, 0},
+                {4, 0, &kPhrygian, "6 7 2 1", kDrone | kPad | kMelody | kDrums | kWind, Treatment::Answer,
+                 Voice::Brass, -1, 0, 0.75, 0.5, 0.7},
             }};
 }
 
@@ -1074,8 +1114,10 @@ Style styleOf(int track) {
             return stoneKeep();
         case 3:
             return metalWorks();
-        default:
+        case 4:
             return timberLodge();
+        default:
+            return emberDeep();
     }
 }
 

@@ -555,7 +555,7 @@ Boards woodBoards(int count, bool vertical, int joints, double darkness, uint32_
 // ---- The theme surfaces ----
 
 struct Theme {
-    enum Kind { Stone, Metal, Wood } kind = Stone;
+    enum Kind { Stone, Metal, Wood, Rock } kind = Stone;
     bool neutral = false;
 };
 
@@ -1512,6 +1512,247 @@ Texel woodRugFloor(uint32_t seed, double u, double v) {
     return t;
 }
 
+// ---- The caverns: raw rock, cooled lava and crystal ----
+
+struct RockColours {
+    Rgb light;
+    Rgb dark;
+    Rgb crack;
+};
+
+// Dark basalt, a little brown; the strata are warmer, iron-stained.
+RockColours basalt() {
+    return {hex(0x6E665E), hex(0x403A36), hex(0x141110)};
+}
+
+// Broken rock: the regions of a jittered grid, warped hard, are slabs split from the face, each bulging and
+// tilted its own way; some splits are open cracks, others only seams, and broad light and shade run across
+// the whole face as over a real cave wall.
+Texel rockFace(const RockColours& c, uint32_t seed, double u, double v, int period, double crackWidth) {
+    const double wu = u + 0.09 * (fbm(u, v, 3, 3, 3, seed + 1) - 0.5);
+    const double wv = v + 0.09 * (fbm(u, v, 3, 3, 3, seed + 2) - 0.5);
+    const noise::CellHit big = cellular(wu, wv, period, 1.0, seed + 3);
+    const noise::CellHit small = cellular(wu, wv, period * 3, 0.9, seed + 4);
+    const double grain = fbm(u, v, 8, 8, 5, seed + 5);
+    const double grit = value(u, v, 64, 64, seed + 6);
+    const double broad = fbm(u, v, 2, 2, 3, seed + 7);
+    const double tone = unit(big.id, 1, seed);
+    const double size = 0.5 / period;
+    const double bulge = 1.0 - std::min(1.0, (big.dx * big.dx + big.dy * big.dy) / (size * size));
+    // How open this stretch of the split is: wide in places, closed to a seam in others.
+    const double gape = smoothstep(0.35, 0.75, fbm(u, v, 6, 6, 2, seed + 8));
+    const double width = crackWidth * (0.3 + 1.2 * gape);
+    const double open = smoothstep(width * 0.4, width, big.edge);
+    const double fine = smoothstep(0.0, 0.003, small.edge) * 0.5 + 0.5 * smoothstep(0.4, 0.6, gape);
+    Texel t;
+    Rgb rock = mix(c.dark, c.light, 0.25 + 0.45 * tone + 0.3 * (broad - 0.5)) * (0.7 + 0.55 * grain) *
+               (0.9 + 0.16 * grit);
+    t.albedo = mix(c.crack, rock * (0.8 + 0.2 * fine), open);
+    const double tiltX = (unit(big.id, 2, seed) - 0.5) * 0.12;
+    const double tiltY = (unit(big.id, 3, seed) - 0.5) * 0.12;
+    t.height = open * (0.016 + 0.016 * bulge + big.dx * tiltX + big.dy * tiltY) - 0.003 * (1.0 - fine) +
+               0.012 * grain + 0.02 * broad + 0.0015 * grit;
+    t.shine = 0.06;
+    return t;
+}
+
+// Strata: bands of rock laid down one on another, bent by the weight above, each of its own tone, the soft
+// ones worn back between the hard ones.
+Texel rockStrata(uint32_t seed, double u, double v) {
+    const double bend = 0.06 * (fbm(u, v, 2, 2, 3, seed + 1) - 0.5) + 0.02 * std::sin(2.0 * kPi * u);
+    const double y = (v + bend) * 7.0;
+    const int band = wrapIndex(static_cast<int>(std::floor(y)), 7);
+    const double f = y - std::floor(y);
+    const double hard = unit(band, 1, seed);
+    static constexpr std::array<uint32_t, 4> kBands{0x6A5442, 0x8A6A4C, 0x4A4038, 0x7A5A3E};
+    const Rgb base = hex(kBands[static_cast<size_t>(band) % kBands.size()]);
+    const double grain = fbm(u, v, 16, 4, 4, seed + 2);
+    Texel t = rockFace({base * 1.1, base * 0.7, hex(0x181210)}, seed + 10, u, v, 3, 0.012);
+    t.albedo = mix(t.albedo, base * (0.75 + 0.45 * grain), 0.55);
+    // The hard bands stand out with a rounded lip; the soft ones are undercut.
+    const double lip = std::sin(kPi * f);
+    t.height = t.height * 0.6 + (hard > 0.5 ? 0.018 * lip : -0.006 * lip) + 0.004 * grain;
+    t.albedo = t.albedo * (hard > 0.5 ? 1.0 : 0.82) * (0.8 + 0.2 * smoothstep(0.0, 0.25, f));
+    // Rust-red seeps from the joints between the bands.
+    const double seep = smoothstep(0.7, 0.9, fbm(u, v, 12, 3, 3, seed + 3)) * smoothstep(0.5, 0.0, f);
+    t.albedo = mix(t.albedo, hex(0x6A2A14), 0.5 * seep);
+    return t;
+}
+
+Texel rockWall(int variant, uint32_t seed, double u, double v) {
+    if (variant == 2) {
+        return rockStrata(seed, u, v);
+    }
+    return rockFace(basalt(), seed, u, v, 4, 0.01);
+}
+
+// A clump of crystals grown out of a crack in the rock: long six-sided prisms leaning out from one root,
+// each lit from within, violet at the root and pale at the tip.
+struct Shard {
+    double angle;   // from straight up, radians
+    double length;  // texture widths
+    double width;
+};
+
+Texel crystalWall(uint32_t seed, double u, double v) {
+    Texel t = rockFace(basalt(), seed, u, v, 4, 0.01);
+    const double rootU = 0.5;
+    const double rootV = 0.95;
+    // The clump shows once on a wall, so it stays in the picture's lower half.
+    static constexpr std::array<Shard, 7> kShards{{{-0.62, 0.3, 0.055},
+                                                   {-0.3, 0.38, 0.065},
+                                                   {0.02, 0.42, 0.075},
+                                                   {0.34, 0.36, 0.06},
+                                                   {0.7, 0.26, 0.05},
+                                                   {-0.95, 0.18, 0.04},
+                                                   {1.05, 0.17, 0.04}}};
+    // The glow of the crystals lights the rock round them, across the edges too, as the wall repeats.
+    const double light = falloff(wrapped(u - rootU), wrapped(v - rootV + 0.2), 0.38);
+    t.albedo = t.albedo * (1.0 - 0.25 * smoothstep(0.3, 0.0, light)) + hex(0x6A3AB0) * (0.5 * light);
+    for (const Shard& s : kShards) {
+        const double dx = std::sin(s.angle);
+        const double dy = -std::cos(s.angle);
+        const double pu = u - rootU;
+        const double pv = v - rootV;
+        const double along = pu * dx + pv * dy;
+        const double across = pu * -dy + pv * dx;
+        if (along < 0.0 || along > s.length) {
+            continue;
+        }
+        // The prism narrows to a point over its last fifth.
+        const double tip = s.length * 0.8;
+        const double half = along < tip ? s.width : s.width * (s.length - along) / (s.length - tip);
+        if (std::abs(across) > half) {
+            continue;
+        }
+        const double facet = across / half;  // -1..1 across the prism: three faces show
+        const double face = facet < -0.33 ? 0.7 : facet > 0.33 ? 1.15 : 0.95;
+        const double warm = along / s.length;
+        Texel c;
+        c.albedo = mix(hex(0x4A2090), hex(0xB8A8F0), warm) * face;
+        c.glow = mix(hex(0x301060), hex(0x8060D0), warm) * (0.6 + 0.4 * face);
+        c.height = 0.05 + 0.03 * (1.0 - std::abs(facet)) + 0.02 * warm;
+        c.shine = 0.9;
+        // A bright edge down the prism where two faces meet.
+        const double ridge = std::min(std::abs(facet - 0.33), std::abs(facet + 0.33));
+        c.glow = c.glow + hex(0xE0D8FF) * (0.4 * smoothstep(0.12, 0.0, ridge));
+        layer(t, c, smoothstep(0.0, 0.08, 1.0 - std::abs(facet)));
+    }
+    return t;
+}
+
+// A seam of molten rock running up through the wall: a cracked, glowing fissure that widens into a pocket
+// near the floor, scorching the rock round it.
+Texel fissureWall(uint32_t seed, double u, double v) {
+    Texel t = rockFace(basalt(), seed, u, v, 4, 0.01);
+    // The seam wanders across the middle and meets itself across the top and bottom edges.
+    const double path = 0.5 + 0.06 * std::sin(2.0 * kPi * v) + 0.05 * (fbm(0.0, v, 1, 4, 3, seed + 1) - 0.5) +
+                        0.02 * std::sin(6.0 * kPi * v + 1.0);
+    const double pocket = std::exp(-std::pow((v - 0.8) / 0.1, 2.0));
+    const double width = 0.012 + 0.05 * pocket + 0.006 * fbm(u, v, 4, 8, 2, seed + 2);
+    const double d = std::abs(u - path) - width;
+    const double heat = smoothstep(0.006, -0.006, d);
+    const double scorch = std::exp(-std::max(0.0, d) / 0.05);
+    t.albedo = t.albedo * (1.0 - 0.55 * scorch) + hex(0x6A1800) * (0.5 * scorch);
+    t.glow = hex(0xB02800) * (0.35 * scorch * scorch);
+    if (heat > 0.0) {
+        const double melt = fbm(u, v, 8, 8, 4, seed + 3);
+        Texel m;
+        const double hot =
+            std::clamp(0.55 + 0.6 * melt - 0.4 * std::max(0.0, -d) / (width + 0.001), 0.0, 1.0);
+        m.albedo = hex(0x200800);
+        m.glow = hot < 0.55 ? mix(hex(0x801000), hex(0xE05010), hot / 0.55)
+                            : mix(hex(0xE05010), hex(0xFFD860), (hot - 0.55) / 0.45);
+        m.height = -0.01;
+        layer(t, m, heat);
+    }
+    return t;
+}
+
+Texel rockFloor(uint32_t seed, double u, double v) {
+    Texel t = rockFace({hex(0x6A625A), hex(0x3E3834), hex(0x18140F)}, seed, u, v, 3, 0.008);
+    t.height *= 0.7;
+    // Grit and pebbles lie in the hollows.
+    const noise::CellHit p = cellular(u, v, 12, 0.9, seed + 20);
+    const double r = (0.01 + 0.012 * unit(p.id, 1, seed)) * (0.8 + 0.5 * fbm(u, v, 32, 32, 2, seed + 22));
+    const double d = std::hypot(p.dx * 1.4, p.dy);
+    if (unit(p.id, 2, seed) < 0.2 && d < r) {
+        Texel pebble;
+        pebble.albedo = mix(hex(0x2E2826), hex(0x6A625A), unit(p.id, 3, seed)) * (0.75 + 0.35 * dome(d, r));
+        pebble.height = 0.02 + 0.01 * dome(d, r);
+        pebble.shine = 0.15;
+        layer(t, pebble, smoothstep(r, r * 0.8, d));
+    }
+    // Dust of ash, paler where it drifted.
+    t.albedo = mix(t.albedo, hex(0x5C5650), 0.35 * smoothstep(0.55, 0.8, fbm(u, v, 4, 4, 4, seed + 21)));
+    return t;
+}
+
+// The tops of basalt columns, five and six sided, the joints between them glowing with the heat below.
+Texel basaltColumnFloor(uint32_t seed, double u, double v) {
+    const noise::CellHit c = cellular(u, v, 4, 0.7, seed + 30);
+    const double grain = fbm(u, v, 8, 8, 4, seed + 31);
+    const double tone = unit(c.id, 1, seed);
+    const double joint = smoothstep(0.004, 0.012, c.edge);
+    Texel t;
+    t.albedo = mix(hex(0x2A2624), hex(0x5A524C), 0.35 + 0.4 * tone) * (0.8 + 0.35 * grain);
+    // Each column top is worn a little hollow and rims lighter where feet pass.
+    const double rim = smoothstep(0.04, 0.012, c.edge) * joint;
+    t.albedo = t.albedo * (1.0 + 0.25 * rim);
+    t.albedo = mix(hex(0x0C0806), t.albedo, joint);
+    t.height = joint * (0.014 + 0.006 * (unit(c.id, 2, seed) - 0.5) + 0.004 * rim) + 0.004 * grain;
+    const double ember = smoothstep(0.012, 0.0, c.edge) * (0.55 + 0.45 * fbm(u, v, 6, 6, 2, seed + 32));
+    t.glow = hex(0xC03008) * (0.75 * ember);
+    t.shine = 0.1;
+    return t;
+}
+
+// A low cave roof: rock with the stumps of drip-stones hanging from it, wet and shining.
+Texel rockCeiling(uint32_t seed, double u, double v) {
+    Texel t = rockFace({hex(0x5A524C), hex(0x2E2A28), hex(0x0E0C0A)}, seed, u, v, 3, 0.012);
+    const noise::CellHit d = cellular(u, v, 4, 0.8, seed + 40);
+    const double r = 0.035 + 0.035 * unit(d.id, 1, seed);
+    const double dist = std::hypot(d.dx, d.dy) * (0.85 + 0.3 * fbm(u, v, 16, 16, 2, seed + 42));
+    if (unit(d.id, 2, seed) < 0.45 && dist < r) {
+        Texel drip;
+        const double knob = dome(dist, r);
+        drip.albedo = mix(hex(0x3A342E), hex(0x7A6E60), knob) * (0.85 + 0.2 * value(u, v, 32, 32, seed + 41));
+        drip.height = 0.03 * knob + 0.01;
+        drip.shine = 0.7 * knob;
+        layer(t, drip, smoothstep(r, r * 0.85, dist));
+    }
+    return t;
+}
+
+// A ledge of rock: layered, its upper edge worn smooth and pale.
+Texel rockStep(uint32_t seed, double u, double v) {
+    Texel t = rockFace(basalt(), seed, u, v, 3, 0.01);
+    const double band = fract(v * 2.0);
+    t.albedo = t.albedo * (0.8 + 0.45 * smoothstep(0.3, 0.0, band));
+    t.height += 0.012 * smoothstep(0.2, 0.0, band);
+    return t;
+}
+
+// The edge of a lava pool: rock scorched black, glowing where the melt licks at it from below.
+Texel lavaEdgeStep(uint32_t seed, double u, double v) {
+    Texel t = rockFace({hex(0x4A3A32), hex(0x221A16), hex(0x100806)}, seed, u, v, 3, 0.012);
+    const double lick = fbm(u, v, 6, 2, 3, seed + 50);
+    // A short step shows only the top rows of the picture: every eighth of it glows at its foot.
+    const double hot = std::clamp((fract(v * 8.0) - 0.3 + 0.35 * lick) * 1.6, 0.0, 1.0);
+    const noise::CellHit c = cellular(u, v, 6, 0.9, seed + 51);
+    const double crack = std::exp(-c.edge / 0.004) * hot;
+    t.albedo = t.albedo * (1.0 - 0.5 * hot);
+    t.glow = mix(hex(0x000000), hex(0xC83008), hot * hot) + hex(0xFFB040) * (0.6 * crack);
+    return t;
+}
+
+// A slab of dark hewn rock, a door of the caverns: the rock's own face, dressed flat, with fine seams.
+Texel rockSlab(uint32_t seed, double u, double v) {
+    Texel t = rockFace({hex(0x625A52), hex(0x3A3430), hex(0x26201C)}, seed, u, v, 2, 0.004);
+    t.height *= 0.4;
+    return t;
+}
+
 // ---- Doors, the wall panel and the grating (u across, v down, both in picture widths) ----
 
 Rgb keyColour(const std::string& key) {
@@ -1534,11 +1775,11 @@ Texel ironStrap(double u, double v, double centre, double halfHeight, Rgb colour
     return t;
 }
 
-Texel door(const std::string& key, uint32_t seed, double height, double u, double v) {
+Texel door(const std::string& key, bool slab, uint32_t seed, double height, double u, double v) {
     Boards planks = woodBoards(4, true, 0, 0.9, seed);
     planks.nails = false;
     // The boards' noise wraps at one texture width; the door is taller, which only repeats the grain.
-    Texel t = board(planks, u, v);
+    Texel t = slab ? rockSlab(seed, u, v) : board(planks, u, v);
     const auto layer = [&t](const Texel& over, double cover) {
         t.albedo = mix(t.albedo, over.albedo, cover);
         t.height = t.height + (over.height - t.height) * cover;
@@ -1774,6 +2015,25 @@ Texel acid(uint32_t seed, double u, double v) {
     return t;
 }
 
+// A still spring deep under the rock, lit from below: dark blue water over pale stone, bright where the light
+// comes up through it, with rings spreading from drops.
+Texel spring(uint32_t seed, double u, double v) {
+    const double depth = fbm(u, v, 3, 3, 4, seed);
+    const noise::CellHit bed = cellular(u, v, 5, 0.9, seed + 1);
+    Texel t;
+    t.albedo = mix(hex(0x06142A), hex(0x1A4A78), depth) * (0.8 + 0.3 * smoothstep(0.0, 0.03, bed.edge));
+    t.glow = mix(hex(0x041830), hex(0x3AA0D8), smoothstep(0.45, 0.9, depth));
+    const noise::CellHit drop = cellular(u, v, 4, 0.8, seed + 2);
+    const double r = std::hypot(drop.dx, drop.dy);
+    if (unit(drop.id, 1, seed) < 0.5) {
+        const double ring = std::abs(std::sin(r * 2.0 * kPi * 14.0)) * smoothstep(0.11, 0.02, r);
+        t.glow = t.glow + hex(0x80D8FF) * (0.35 * smoothstep(0.8, 1.0, ring));
+    }
+    t.height = 0.002 * depth;
+    t.shine = 0.8;
+    return t;
+}
+
 // ---- The generator ----
 
 [[noreturn]] void lineError(const ManifestLine& line, const std::string& what) {
@@ -1862,8 +2122,8 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
         "seed", static_cast<int>(noise::hashText(themeName + "/" + (secret ? "wall" : surface) + "/" +
                                                  std::to_string(variant) + (neutral ? "/neutral" : "")) &
                                  0x7FFFFFFF)));
-    const std::array<const char*, 10> surfaces{"wall",  "floor",   "ceiling", "step", "door",
-                                               "panel", "grating", "lava",    "acid", "secret"};
+    const std::array<const char*, 11> surfaces{"wall",    "floor", "ceiling", "step",   "door",  "panel",
+                                               "grating", "lava",  "acid",    "spring", "secret"};
     if (std::find(surfaces.begin(), surfaces.end(), surface) == surfaces.end()) {
         lineError(line, "unknown surface '" + surface + "'");
     }
@@ -1887,13 +2147,19 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
             theme.kind = Theme::Metal;
         } else if (themeName == "wood") {
             theme.kind = Theme::Wood;
+        } else if (themeName == "rock") {
+            theme.kind = Theme::Rock;
         } else {
-            lineError(line, "unknown theme '" + themeName + "' (stone, metal or wood)");
+            lineError(line, "unknown theme '" + themeName + "' (stone, metal, wood or rock)");
         }
         if (neutral && theme.kind != Theme::Stone) {
             lineError(line, "only stone has a neutral tone");
         }
         theme.neutral = neutral;
+    }
+    // Only the caverns have a door of their own: a slab of rock.
+    if (surface == "door" && !themeName.empty() && themeName != "rock") {
+        lineError(line, "a door's theme can only be rock");
     }
     if (key != "none" && key != "yellow" && key != "blue" && key != "green") {
         lineError(line, "unknown key colour '" + key + "' (yellow, blue or green)");
@@ -1911,7 +2177,7 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
         return secretDoor(line, size);
     }
     if (themed) {
-        const std::array<std::array<std::function<Texel(double, double)>, 3>, 4> table{{
+        const std::array<std::array<std::function<Texel(double, double)>, 4>, 4> table{{
             {{[&](double u, double v) {
                   return variant == 3   ? stoneBannerWall(seed, u, v)
                          : variant == 4 ? stoneTorchWall(seed, u, v)
@@ -1926,6 +2192,11 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
                   return variant == 3   ? woodShelvesWall(seed, u, v)
                          : variant == 4 ? woodWindowWall(seed, u, v)
                                         : woodWall(variant, seed, u, v);
+              },
+              [&](double u, double v) {
+                  return variant == 3   ? crystalWall(seed, u, v)
+                         : variant == 4 ? fissureWall(seed, u, v)
+                                        : rockWall(variant, seed, u, v);
               }}},
             {{[&](double u, double v) {
                   return variant == 2 ? stoneMosaicFloor(seed, u, v) : stoneFloor(theme.neutral, seed, u, v);
@@ -1935,20 +2206,27 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
               },
               [&](double u, double v) {
                   return variant == 2 ? woodRugFloor(seed, u, v) : woodFloor(seed, u, v);
+              },
+              [&](double u, double v) {
+                  return variant == 2 ? basaltColumnFloor(seed, u, v) : rockFloor(seed, u, v);
               }}},
             {{[&](double u, double v) { return stoneCeiling(theme.neutral, seed, u, v); },
               [&](double u, double v) { return metalCeiling(seed, u, v); },
-              [&](double u, double v) { return woodCeiling(seed, u, v); }}},
+              [&](double u, double v) { return woodCeiling(seed, u, v); },
+              [&](double u, double v) { return rockCeiling(seed, u, v); }}},
             {{[&](double u, double v) { return stoneStep(theme.neutral, seed, u, v); },
               [&](double u, double v) { return metalStep(seed, u, v); },
-              [&](double u, double v) { return woodStep(seed, u, v); }}},
+              [&](double u, double v) { return woodStep(seed, u, v); },
+              [&](double u, double v) {
+                  return variant == 2 ? lavaEdgeStep(seed, u, v) : rockStep(seed, u, v);
+              }}},
         }};
         const int row = surface == "wall" ? 0 : surface == "floor" ? 1 : surface == "ceiling" ? 2 : 3;
         texel = table[static_cast<size_t>(row)][static_cast<size_t>(theme.kind)];
     } else if (surface == "door") {
         height = tall;
         tiles = false;
-        texel = [&](double u, double v) { return door(key, seed, tallRatio, u, v); };
+        texel = [&](double u, double v) { return door(key, themeName == "rock", seed, tallRatio, u, v); };
     } else if (surface == "panel") {
         height = tall;
         tiles = false;
@@ -1959,6 +2237,8 @@ TexturePictures makeTexturePictures(const ManifestLine& line, int size) {
         result.flags = kImageTransparent;
     } else if (surface == "lava") {
         texel = [&](double u, double v) { return lava(seed, u, v); };
+    } else if (surface == "spring") {
+        texel = [&](double u, double v) { return spring(seed, u, v); };
     } else {
         texel = [&](double u, double v) { return acid(seed, u, v); };
     }

@@ -1,9 +1,11 @@
 // The "tex" generator family: theme textures made from a manifest line's parameters.
 //
-//   theme=stone|metal|wood  surface=wall|floor|ceiling|step  [variant=1|2]  [tone=neutral]
+//   theme=stone|metal|wood|rock  surface=wall|floor|ceiling|step  [variant=1|2]  [tone=neutral]
 //     (walls have variants 1 to 4: 3 and 4 are landmarks; variant 2 of a floor is its landmark)
-//   surface=door [key=yellow|blue|green]   surface=panel   surface=grating   surface=lava|acid
-//   theme=stone|metal|wood  surface=secret  [variant=1|2]  [frame=1|2]  [mirror=0|1]  [ceiling=<units>]
+//   surface=door [theme=rock] [key=yellow|blue|green]   surface=panel   surface=grating
+//   surface=lava|acid|spring
+//   theme=stone|metal|wood|rock  surface=secret  [variant=1|2]  [frame=1|2]
+//     [mirror=0|1]  [ceiling=<units>]
 //   optional: seed=<number> (another layout of the same look), delay=<ms> (wall and step flics)
 //
 // A secret door is a door picture made of the texels of the theme's wall (of that variant and seed) that
