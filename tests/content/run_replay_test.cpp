@@ -383,6 +383,11 @@ struct ReplaySetup {
     const char* settings;
 };
 
+// How a setup shows in a test's report.
+void PrintTo(const ReplaySetup& setup, std::ostream* out) {
+    *out << setup.id;
+}
+
 // 320 x 200 with the whole view, and 1024 x 768 with a smaller window.
 constexpr ReplaySetup kSetups[] = {
     {"Video320x200FullView", "Video=0\nWin=32\n"},
