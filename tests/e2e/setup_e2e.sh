@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 # box:KEY waits for the error box "Ch Setup" and presses KEY in it. Exits with Setup's exit code.
 run_in_x() {  # folder, actions...
   local folder="$1"; shift
-  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 800x600x24" bash -c '
     set -u
     folder="$1"; shift
     find_window() {  # exact name

@@ -35,7 +35,7 @@ done
 "$chdata" export "$folder/data/ch.dat" PICKUP_HEALTH "$work/flask.wav"
 
 capture="$work/capture.raw"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture" xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture" xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 800x600x24" bash -c '
   folder="$1"; capture="$2"
   "$folder/Ch" & pid=$!
   sleep 4

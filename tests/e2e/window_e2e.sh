@@ -18,7 +18,7 @@ trap 'rm -rf "$work" "$XDG_RUNTIME_DIR"' EXIT
 
 run_in_x() {  # folder, keys after start...
   local folder="$1"; shift
-  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 800x600x24" bash -c '
     folder="$1"; shift
     "$folder/Ch" & pid=$!
     sleep 3
