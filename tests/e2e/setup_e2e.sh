@@ -3,6 +3,7 @@
 # clicks and keys change the controls before Enter, and without a data folder an error box names the file
 # while the dialog stays open.
 set -euo pipefail
+in_x_server="$(dirname "$0")/in_x_server.sh"
 setup="$1"
 export ASAN_OPTIONS="detect_leaks=0"
 
@@ -14,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 # box:KEY waits for the error box "Ch Setup" and presses KEY in it. Exits with Setup's exit code.
 run_in_x() {  # folder, actions...
   local folder="$1"; shift
-  xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 800x600x24" bash -c '
+  "$in_x_server" bash -c '
     set -u
     folder="$1"; shift
     find_window() {  # exact name

@@ -3,6 +3,7 @@
 # a flask set down just ahead of a wounded player and the music off, walking forward takes the flask, and its
 # sound must be in the capture, sample for sample as the archive holds it.
 set -euo pipefail
+in_x_server="$(dirname "$0")/in_x_server.sh"
 game="$1"
 chdata="$2"
 find_sound="$3"
@@ -35,7 +36,7 @@ done
 "$chdata" export "$folder/data/ch.dat" PICKUP_HEALTH "$work/flask.wav"
 
 capture="$work/capture.raw"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture" xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 800x600x24" bash -c '
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$capture" "$in_x_server" bash -c '
   folder="$1"; capture="$2"
   "$folder/Ch" & pid=$!
   sleep 4

@@ -3,6 +3,7 @@
 # screenshot, F12 quits cleanly; on the built data the menu starts level 1 and the player walks in it;
 # without an archive the error box names it and the log holds it twice.
 set -euo pipefail
+in_x_server="$(dirname "$0")/in_x_server.sh"
 game="$1"
 make_data="$2"
 built_data="$3"
@@ -18,7 +19,7 @@ trap 'rm -rf "$work" "$XDG_RUNTIME_DIR"' EXIT
 
 run_in_x() {  # folder, keys after start...
   local folder="$1"; shift
-  xvfb-run -a -n "$((100 + RANDOM % 800))" -s "-screen 0 800x600x24" bash -c '
+  "$in_x_server" bash -c '
     folder="$1"; shift
     "$folder/Ch" & pid=$!
     sleep 3
