@@ -53,31 +53,23 @@ DemoScript readScript(const std::filesystem::path& path, int number) {
     std::string line;
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
         const std::string where = path.filename().string() + ":" + std::to_string(lineNumber);
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::vector<std::string> parts;
-        for (std::string word; words >> word;) {
-            parts.push_back(word);
-        }
-        if (parts.empty()) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string first;
+        std::string name;
+        std::string extra;
+        if (words >> first && first == "level") {
+            if (!(words >> name) || words >> extra) {
+                throw ContentError(where + ": expected \"level <name>\"");
+            }
+            script.level = name;
             continue;
         }
-        if (parts[0] == "level" && parts.size() == 2) {
-            script.level = parts[1];
-        } else if ((parts[0] == "hold" && parts.size() >= 3) || (parts[0] == "wait" && parts.size() == 2)) {
-            DemoStep step;
-            step.keys.assign(parts.begin() + 1, parts.end() - 1);
-            for (const std::string& key : step.keys) {
-                scriptKey(key, where);
+        RunCommand command;
+        if (parseRunCommand(line, where, command)) {
+            if (script.level.empty()) {
+                throw ContentError(where + ": the \"level\" line comes first");
             }
-            step.ticks = std::atoi(parts.back().c_str());
-            if (step.ticks <= 0) {
-                throw ContentError(where + ": the number of ticks must be positive");
-            }
-            script.steps.push_back(step);
-        } else {
-            throw ContentError(where +
-                               ": expected \"level <name>\", \"hold <keys> <ticks>\" or \"wait <ticks>\"");
+            script.commands.push_back(command);
         }
     }
     if (script.level.empty()) {
@@ -87,7 +79,7 @@ DemoScript readScript(const std::filesystem::path& path, int number) {
 }
 
 // Plays the script on its demo level in recording mode; ending the level writes the command file.
-void recordDemo(const std::string& base, const DemoScript& script, int quality, int demoCount) {
+void recordDemo(const std::string& base, const DemoScript& script, int quality, int demoCount, bool trace) {
     HeadlessGame session(base);
     Settings& settings = session.game.settings;
     settings.quality = quality;
@@ -109,14 +101,10 @@ void recordDemo(const std::string& base, const DemoScript& script, int quality, 
     const std::string levelFile = nextDemo(game);
     session.app->changeScreen(
         [&game, levelFile] { return std::make_unique<LevelScreen>(game, levelFile, DemoMode::Recording); });
-    for (const DemoStep& step : script.steps) {
-        for (const std::string& key : step.keys) {
-            session.keyDown(scriptKey(key, "demo"));
-        }
-        session.steps(step.ticks);
-        for (const std::string& key : step.keys) {
-            session.keyUp(scriptKey(key, "demo"));
-        }
+    const int ticks = playCommands(session, script.commands, trace);
+    // The word of the last tick and the end marker must both fit, or the marker would overwrite the end.
+    if (ticks + 2 > DemoBuffer::kWords) {
+        throw ContentError("demo " + std::to_string(script.number) + " is longer than a command file holds");
     }
     session.steps(1);
     session.app->deleteCurrentScreen();
@@ -138,7 +126,7 @@ std::vector<DemoScript> readDemoScripts(const std::string& contentFolder) {
 }
 
 std::vector<std::string> writeDemos(const std::string& baseFolder, const std::string& contentFolder,
-                                    const std::vector<DemoScript>& scripts) {
+                                    const std::vector<DemoScript>& scripts, bool trace) {
     std::vector<std::string> written;
     for (const int quality : {0, 1}) {
         BuildOptions options;
@@ -161,7 +149,7 @@ std::vector<std::string> writeDemos(const std::string& baseFolder, const std::st
                 throw ContentError("cannot write the demo level " + name);
             }
             written.push_back(baseFolder + "data/" + name);
-            recordDemo(baseFolder, script, quality, static_cast<int>(scripts.size()));
+            recordDemo(baseFolder, script, quality, static_cast<int>(scripts.size()), trace);
             written.push_back(baseFolder + "data/rec" + std::to_string(script.number) + suffix + ".cmd");
         }
     }

@@ -301,7 +301,8 @@ int usage() {
                  "       chdata list <archive>\n"
                  "       chdata export <archive> <name> <file.png | file.wav>\n"
                  "       chdata sheet <archive> <file.png>\n"
-                 "       chdata runs <base folder> [--content <folder>]\n");
+                 "       chdata runs <base folder> [--content <folder>]\n"
+                 "       chdata demos <base folder> [--content <folder>]\n");
     return 2;
 }
 
@@ -321,7 +322,7 @@ int main(int argc, char** argv) {
             }
             return build(args[1], contentFolder);
         }
-        if (args.size() >= 2 && args[0] == "runs") {
+        if (args.size() >= 2 && (args[0] == "runs" || args[0] == "demos")) {
             std::string contentFolder = CH_CONTENT_DIR;
             if (args.size() == 4 && args[2] == "--content") {
                 contentFolder = args[3];
@@ -331,7 +332,11 @@ int main(int argc, char** argv) {
             const std::string base = args[1].back() == '/' ? args[1] : args[1] + "/";
             // Level files are quick to write: a level being made is tried without building the archives.
             writeLevelFiles(base, contentFolder);
-            recordRuns(base, readRunScripts(contentFolder), true);
+            if (args[0] == "runs") {
+                recordRuns(base, readRunScripts(contentFolder), true);
+            } else {
+                writeDemos(base, contentFolder, readDemoScripts(contentFolder), true);
+            }
             return 0;
         }
         if (args.size() == 2 && args[0] == "list") {

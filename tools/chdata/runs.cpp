@@ -72,49 +72,10 @@ RunScript readScript(const std::filesystem::path& path, int level) {
     script.level = level;
     std::string line;
     for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
-        const std::string where = path.filename().string() + ":" + std::to_string(lineNumber);
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
         RunCommand command;
-        command.where = where;
-        if (!(words >> command.verb)) {
-            continue;
+        if (parseRunCommand(line, path.filename().string() + ":" + std::to_string(lineNumber), command)) {
+            script.commands.push_back(command);
         }
-        for (std::string word; words >> word;) {
-            command.words.push_back(word);
-        }
-        const auto shape = std::find_if(std::begin(kVerbs), std::end(kVerbs),
-                                        [&](const VerbShape& v) { return command.verb == v.verb; });
-        if (shape == std::end(kVerbs)) {
-            throw ContentError(where + ": unknown command \"" + command.verb + "\"");
-        }
-        if (command.words.size() < shape->least || command.words.size() > shape->most) {
-            throw ContentError(where + ": wrong number of arguments for \"" + command.verb + "\"");
-        }
-        // Checked now, so that a typing error shows before minutes of recording.
-        if (command.verb == "hold") {
-            for (size_t i = 0; i + 1 < command.words.size(); ++i) {
-                scriptKey(command.words[i], where);
-            }
-        }
-        if (command.verb == "kill") {
-            if (command.words[0].size() != 1) {
-                throw ContentError(where + ": a monster is named by its one-character code");
-            }
-        } else if (command.verb == "go" && command.words.size() == 3) {
-            if (command.words[2] != "run") {
-                throw ContentError(where + ": \"go\" takes a column, a row and optionally \"run\"");
-            }
-            number(command.words[0], where);
-            number(command.words[1], where);
-        } else if (command.verb != "hold") {
-            for (const std::string& word : command.words) {
-                number(word, where);
-            }
-        } else {
-            number(command.words.back(), where);
-        }
-        script.commands.push_back(command);
     }
     return script;
 }
@@ -426,6 +387,63 @@ void writeCommandFile(const std::string& path, const std::vector<uint32_t>& word
 }
 
 }  // namespace
+
+bool parseRunCommand(const std::string& text, const std::string& where, RunCommand& command) {
+    const std::string line = text.substr(0, text.find('#'));
+    std::istringstream words(line);
+    command = RunCommand{};
+    command.where = where;
+    if (!(words >> command.verb)) {
+        return false;
+    }
+    for (std::string word; words >> word;) {
+        command.words.push_back(word);
+    }
+    const auto shape = std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                                    [&](const VerbShape& v) { return command.verb == v.verb; });
+    if (shape == std::end(kVerbs)) {
+        throw ContentError(where + ": unknown command \"" + command.verb + "\"");
+    }
+    if (command.words.size() < shape->least || command.words.size() > shape->most) {
+        throw ContentError(where + ": wrong number of arguments for \"" + command.verb + "\"");
+    }
+    // Checked now, so that a typing error shows before minutes of recording.
+    if (command.verb == "hold") {
+        for (size_t i = 0; i + 1 < command.words.size(); ++i) {
+            scriptKey(command.words[i], where);
+        }
+    }
+    if (command.verb == "kill") {
+        if (command.words[0].size() != 1) {
+            throw ContentError(where + ": a monster is named by its one-character code");
+        }
+    } else if (command.verb == "go" && command.words.size() == 3) {
+        if (command.words[2] != "run") {
+            throw ContentError(where + ": \"go\" takes a column, a row and optionally \"run\"");
+        }
+        number(command.words[0], where);
+        number(command.words[1], where);
+    } else if (command.verb != "hold") {
+        for (const std::string& word : command.words) {
+            number(word, where);
+        }
+    } else {
+        number(command.words.back(), where);
+    }
+    if ((command.verb == "hold" || command.verb == "wait" || command.verb == "fire") &&
+        number(command.words.back(), where) <= 0) {
+        throw ContentError(where + ": the number of ticks must be positive");
+    }
+    return true;
+}
+
+int playCommands(HeadlessGame& session, const std::vector<RunCommand>& commands, bool trace) {
+    RunPlayer player(session, trace);
+    for (const RunCommand& command : commands) {
+        player.run(command);
+    }
+    return player.ticks();
+}
 
 std::string runFileName(int level) {
     return "data/run" + std::to_string(level) + ".cmd";
