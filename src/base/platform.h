@@ -108,10 +108,17 @@ class Platform {
 
     // The game window: creating it registers handler as the receiver of dispatched messages and hands
     // it the create message at once; destroying it hands over the destroy message at once. The window
-    // covers the whole desktop. False when the window cannot be made.
+    // covers the whole desktop, unless windowed play is set. False when the window cannot be made.
     virtual bool createWindow(const std::string& title, MessageHandler* handler) = 0;
     virtual void destroyWindow() = 0;
     virtual bool hasWindow() const = 0;
+
+    // Windowed play, an extra beside the full-screen window: a resizable window showing the same
+    // letterboxed picture. Set before the window is made; Alt+Enter switches it while the game runs, and
+    // windowedSwitched tells whether it did, so that the player's choice can be remembered.
+    void setWindowed(bool windowed) { windowed_ = windowed; }
+    bool windowed() const { return windowed_; }
+    bool windowedSwitched() const { return windowedSwitched_; }
 
     virtual uint64_t totalPhysicalMemory();
     // Full path of the running program.
@@ -126,6 +133,13 @@ class Platform {
     virtual void waitForEvents() = 0;
     virtual void cursorVisibilityChanged(bool /*visible*/) {}
     virtual void mouseCaptureChanged(bool /*captured*/) {}
+    // Alt+Enter: the back-end turns its window into the other kind.
+    void switchWindowed() {
+        windowed_ = !windowed_;
+        windowedSwitched_ = true;
+        windowedChanged();
+    }
+    virtual void windowedChanged() {}
 
     // Back-end helpers for feeding input.
     void inputKey(uint8_t key, bool down, bool repeat = false);
@@ -140,6 +154,8 @@ class Platform {
     CursorPoint cursor_;
     int32_t cursorCounter_ = 0;
     bool mouseCaptured_ = false;
+    bool windowed_ = false;
+    bool windowedSwitched_ = false;
     int instanceLockFd_ = -1;
 };
 

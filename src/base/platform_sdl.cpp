@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -71,6 +72,13 @@ uint8_t gameKeyOf(int scancode) {
     return 0;
 }
 
+// A new window for windowed play: 4:3, three quarters of the desktop's height, so that it fits with its
+// frame and the desktop's panels.
+SDL_Point windowSize(int desktopWidth, int desktopHeight) {
+    const int height = std::max(240, std::min(desktopHeight * 3 / 4, desktopWidth * 3 / 4 * 3 / 4));
+    return {height * 4 / 3, height};
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
@@ -105,8 +113,14 @@ bool SdlPlatform::createWindow(const std::string& title, MessageHandler* handler
         w = desktop.w;
         h = desktop.h;
     }
-    window_ =
-        SDL_CreateWindow(title.c_str(), 0, 0, w, h, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    if (windowed()) {
+        const SDL_Point size = windowSize(w, h);
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                   size.y, SDL_WINDOW_RESIZABLE);
+    } else {
+        window_ = SDL_CreateWindow(title.c_str(), 0, 0, w, h,
+                                   SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    }
     if (window_ == nullptr) {
         std::fprintf(stderr, "Cannot create the window: %s\n", SDL_GetError());
         return false;
@@ -188,6 +202,16 @@ void SdlPlatform::waitForEvents() {
 void SdlPlatform::handleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
+            // Alt+Enter switches between full screen and a window; the game sees neither the Enter nor
+            // its release.
+            if (event.key.keysym.scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0) {
+                if (event.key.repeat == 0) {
+                    switchWindowed();
+                }
+                break;
+            }
+            handleKey(event.key.keysym.scancode, true, event.key.repeat != 0);
+            break;
         case SDL_KEYUP:
             handleKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN, event.key.repeat != 0);
             break;
@@ -236,6 +260,34 @@ void SdlPlatform::handleKey(int scancode, bool down, bool repeat) {
         inputKey(key, true, wasDown);
     } else if (!anyDown && wasDown) {
         inputKey(key, false);
+    }
+}
+
+void SdlPlatform::windowedChanged() {
+    if (window_ == nullptr) {
+        return;
+    }
+    SDL_DisplayMode desktop{};
+    const bool knownDesktop = SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0;
+    if (windowed()) {
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+        if (knownDesktop) {
+            const SDL_Point size = windowSize(desktop.w, desktop.h);
+            SDL_SetWindowSize(window_, size.x, size.y);
+        }
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        // As when the window is made: covering the desktop also where no window manager carries out the
+        // full-screen request.
+        SDL_SetWindowResizable(window_, SDL_FALSE);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, 0, 0);
+        if (knownDesktop) {
+            SDL_SetWindowSize(window_, desktop.w, desktop.h);
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 }
 

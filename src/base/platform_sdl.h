@@ -37,6 +37,7 @@ class SdlPlatform final : public Platform {
     void waitForEvents() override;
     void cursorVisibilityChanged(bool visible) override;
     void mouseCaptureChanged(bool captured) override;
+    void windowedChanged() override;
 
   private:
     void handleEvent(const SDL_Event& event);

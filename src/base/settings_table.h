@@ -25,8 +25,15 @@ struct SettingKey {
     int32_t setupDefault;
     int32_t lowest = INT32_MIN;
     int32_t highest = INT32_MAX;
+    // A switch of the extras is on only at 1: any other value, like a missing key, leaves it off.
+    bool isSwitch = false;
 
-    int32_t clamp(int32_t value) const { return value < lowest ? lowest : value > highest ? highest : value; }
+    int32_t clamp(int32_t value) const {
+        if (isSwitch) {
+            return value == 1 ? 1 : 0;
+        }
+        return value < lowest ? lowest : value > highest ? highest : value;
+    }
 };
 
 // The view window's size in thirty-seconds of the screen: "+" and "-" keep it within 8..32, and the
@@ -52,6 +59,8 @@ inline constexpr SettingKey Debug{"Debug", 0, 0};
 inline constexpr SettingKey Mute{"Mute", 0, 0};
 inline constexpr SettingKey VolumeMusic{"VolumeMusic", 0, 0};
 inline constexpr SettingKey TypeMixing{"TypeMixing", 0, 16};
+// The extras beside the specified game that change what it shows: off unless set to 1.
+inline constexpr SettingKey Windowed{"Windowed", 0, 0, 0, 1, true};
 }  // namespace SettingKeys
 
 // The game's reading of a number: an optional sign and the digits that follow, whatever comes after them

@@ -22,7 +22,10 @@ namespace ch {
 namespace {
 
 constexpr int kWidth = 364;
-constexpr int kHeight = 251;
+// The settings of the game as specified, then the "Extras" group below them.
+constexpr int kExtrasTop = 196;
+constexpr int kExtrasHeight = 52;
+constexpr int kHeight = 251 + kExtrasHeight + 4;
 constexpr int kBottomPanelHeight = 49;
 constexpr Fl_Fontsize kFontSize = 13;
 
@@ -198,6 +201,11 @@ SetupDialog::SetupDialog(std::string programFolder)
         highQuality_->hide();
         highQuality_->deactivate();
         soundOff_ = withFont(new Fl_Check_Button(240, 172, 97, 17, "Sound off"));
+
+        // Comforts beside the game as specified, each off until ticked here.
+        CaptionFrame* extras = new CaptionFrame(9, kExtrasTop, 344, kExtrasHeight, " Extras ");
+        windowed_ = withFont(new Fl_Check_Button(17, kExtrasTop + 20, 160, 17, "Play in a window"));
+        extras->end();
     }
     upper->end();
 
@@ -230,6 +238,7 @@ SetupValues SetupDialog::values() const {
     values.mute = soundOff_->value() != 0;
     values.typeMixing = typeMixing_;
     values.mouseSpeed = static_cast<int32_t>(mouseSpeed_->value());
+    values.windowed = windowed_->value() != 0;
     return values;
 }
 
@@ -241,6 +250,7 @@ void SetupDialog::setValues(const SetupValues& values) {
     soundOff_->value(values.mute ? 1 : 0);
     typeMixing_ = values.typeMixing;
     mouseSpeed_->value(mouseSpeed_->clamp(values.mouseSpeed));
+    windowed_->value(values.windowed ? 1 : 0);
 }
 
 void SetupDialog::showCentred() {

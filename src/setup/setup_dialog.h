@@ -14,8 +14,8 @@ class Fl_Widget;
 
 namespace ch {
 
-// The Setup dialog: video mode, mouse speed and "Sound off", read from the settings file when it is made
-// and written back by "Ok". Its widgets are children of the window, which owns and deletes them.
+// The Setup dialog: video mode, mouse speed, "Sound off" and the extras, read from the settings file when
+// it is made and written back by "Ok". Its widgets are children of the window, which owns and deletes them.
 class SetupDialog : public Fl_Double_Window {
   public:
     // Remembers the program folder and loads the settings from the file beside the program.
@@ -39,6 +39,7 @@ class SetupDialog : public Fl_Double_Window {
     Fl_Slider* mouseSpeed_ = nullptr;
     Fl_Check_Button* highQuality_ = nullptr;
     Fl_Check_Button* soundOff_ = nullptr;
+    Fl_Check_Button* windowed_ = nullptr;
 };
 
 }  // namespace ch

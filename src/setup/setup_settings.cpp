@@ -36,6 +36,7 @@ SetupValues loadSetupValues(const std::string& path) {
     values.mute = readSetupSetting(file, SettingKeys::Mute) != 0;
     values.typeMixing = readSetupSetting(file, SettingKeys::TypeMixing);
     values.mouseSpeed = readSetupSetting(file, SettingKeys::MouseSpeed);
+    values.windowed = readSetupSetting(file, SettingKeys::Windowed) != 0;
     return values;
 }
 
@@ -51,6 +52,7 @@ void saveSetupValues(const std::string& path, const SetupValues& values) {
     file->setInt(kSettingsSection, SettingKeys::Mute.name, values.mute ? 1 : 0);
     file->setInt(kSettingsSection, SettingKeys::TypeMixing.name, values.typeMixing);
     file->setInt(kSettingsSection, SettingKeys::MouseSpeed.name, values.mouseSpeed);
+    file->setInt(kSettingsSection, SettingKeys::Windowed.name, values.windowed ? 1 : 0);
     if (!file->save(path)) {
         throw GameError(failure);
     }

@@ -17,6 +17,7 @@ struct SetupValues {
     bool mute = SettingKeys::Mute.setupDefault != 0;            // "Sound off"
     int32_t typeMixing = SettingKeys::TypeMixing.setupDefault;  // held and written back unchanged
     int32_t mouseSpeed = SettingKeys::MouseSpeed.setupDefault;  // the track bar's position
+    bool windowed = SettingKeys::Windowed.setupDefault != 0;    // "Extras": "Play in a window"
 
     bool operator==(const SetupValues&) const = default;
 };
@@ -24,11 +25,12 @@ struct SetupValues {
 constexpr int32_t kSetupVideoModeCount = 6;
 constexpr int32_t kSetupMouseSpeedMax = kFastestMouse;
 
-// Reads the five keys of section "Ch" in their written order, clamped to what the controls can show.
+// Reads the keys of section "Ch" in their written order, clamped to what the controls can show.
 // A missing or unreadable file gives the defaults.
 SetupValues loadSetupValues(const std::string& path);
 
-// Writes the five keys into section "Ch" of the file as it is on disk now, keeping every other byte,
+// Writes the keys into section "Ch" of the file as it is on disk now (the five of the game's settings, then
+// the extras' switches), keeping every other byte,
 // and replaces the file in one step. Throws GameError "Unable to write to <path>" when the file cannot
 // be written; the file is then left as it was.
 void saveSetupValues(const std::string& path, const SetupValues& values);

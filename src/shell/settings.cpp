@@ -53,6 +53,7 @@ Settings readSettings(const SettingsFile& file, uint64_t physicalMemoryBytes) {
     s.debug = read(SettingKeys::Debug);
     s.mute = read(SettingKeys::Mute);
     s.volumeMusic = read(SettingKeys::VolumeMusic);
+    s.windowed = read(SettingKeys::Windowed);
     return s;
 }
 

@@ -34,6 +34,7 @@ struct Settings {
     int32_t debug = SettingKeys::Debug.gameDefault;
     int32_t mute = SettingKeys::Mute.gameDefault;
     int32_t volumeMusic = SettingKeys::VolumeMusic.gameDefault;
+    int32_t windowed = SettingKeys::Windowed.gameDefault;  // an extra: play in a window
     int32_t width = 320;
     int32_t height = 240;
     int32_t scale = 1;
@@ -49,7 +50,7 @@ struct Settings {
 constexpr uint64_t kMinimumMegabytesForQuality = 60;
 
 // Reads the game's keys in their order: "MaxLevel", "MaxDemo", "Quality" (with the memory rule and the
-// data file name), "MouseSpeed"; "Video", "Win"; "Debug", "Mute", "VolumeMusic".
+// data file name), "MouseSpeed"; "Video", "Win"; "Debug", "Mute", "VolumeMusic"; then the extras' switches.
 Settings readSettings(const SettingsFile& file, uint64_t physicalMemoryBytes);
 
 // The paths the game builds once at start.

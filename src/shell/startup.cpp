@@ -87,9 +87,14 @@ void makeFolders(const Paths& paths) {
     makeFolder(gamePath(paths.baseFolder, "\\SAVE"));
 }
 
-void writeViewSize(const Game& game) {
+void writeRememberedSettings(const Game& game) {
     writeSettingsValue(game.paths.settingsFile, kSettingsSection, SettingKeys::Win.name,
                        std::to_string(game.settings.viewSize));
+    // Windowed play switched with Alt+Enter is remembered; a file that never asked for it is left alone.
+    if (game.platform.windowedSwitched()) {
+        writeSettingsValue(game.paths.settingsFile, kSettingsSection, SettingKeys::Windowed.name,
+                           game.platform.windowed() ? "1" : "0");
+    }
 }
 
 int runGame(Platform& platform, std::function<std::unique_ptr<Display>(Game&)> makeDisplay,

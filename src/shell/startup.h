@@ -36,7 +36,8 @@ std::unique_ptr<Screen> makeFirstScreen(Game& game);
 // Creates the base folder and its "bmp", "test", "error" and "save" folders; failures are ignored.
 void makeFolders(const Paths& paths);
 
-// Writes the current view size as "Win" into the settings file.
-void writeViewSize(const Game& game);
+// Writes what the player chose while playing into the settings file: the view size as "Win", and windowed
+// play as "Windowed" when Alt+Enter switched it.
+void writeRememberedSettings(const Game& game);
 
 }  // namespace ch

@@ -28,6 +28,7 @@ int32_t WindowBase::create(int32_t width, int32_t height) {
     bottom_ = height - 1;
     width_ = width;
     height_ = height;
+    game_.platform.setWindowed(game_.settings.windowed != 0);
     if (!game_.platform.createWindow(appName_, this)) {
         return 0;
     }
@@ -245,7 +246,7 @@ GameApp::~GameApp() {
         deleteCurrentScreen();
     } catch (...) {
     }
-    writeViewSize(game_);
+    writeRememberedSettings(game_);
     releaseGame(game_);
     if (game_.app == this) {
         game_.app = nullptr;

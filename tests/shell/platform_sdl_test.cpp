@@ -38,12 +38,13 @@ class SdlInputTest : public ::testing::Test {
         while (platform->peekMessage(m, true)) {
         }
     }
-    static void pushKey(SDL_Scancode scancode, bool down, bool repeat = false) {
+    static void pushKey(SDL_Scancode scancode, bool down, bool repeat = false, uint16_t modifiers = 0) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.scancode = scancode;
+        e.key.keysym.mod = modifiers;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
     static void pushWindowEvent(SDL_WindowEventID id) {
@@ -128,6 +129,54 @@ TEST_F(SdlInputTest, KeyRepeatsAreNotPresses) {
     pushKey(SDL_SCANCODE_UP, false);
     EXPECT_TRUE(platform->asyncKeyState(Key::Up));
     EXPECT_FALSE(platform->asyncKeyState(Key::Up));
+}
+
+// Alt+Enter switches the window between full screen and a resizable window, and back; the game sees
+// the Alt it may use, never the Enter. Enter alone is the game's.
+TEST_F(SdlInputTest, AltEnterSwitchesBetweenFullScreenAndAWindow) {
+    const auto fullScreen = [this] {
+        return (SDL_GetWindowFlags(platform->window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    };
+    ASSERT_FALSE(platform->windowed());
+    EXPECT_TRUE(fullScreen());
+    pushKey(SDL_SCANCODE_LALT, true);
+    pushKey(SDL_SCANCODE_RETURN, true, false, KMOD_LALT);
+    EXPECT_FALSE(downNow(Key::Enter));
+    EXPECT_TRUE(downNow(Key::Alt));
+    EXPECT_TRUE(platform->windowed());
+    EXPECT_TRUE(platform->windowedSwitched());
+    EXPECT_FALSE(fullScreen());
+    // Held, the key repeats: no more switching.
+    pushKey(SDL_SCANCODE_RETURN, true, true, KMOD_LALT);
+    pushKey(SDL_SCANCODE_RETURN, false, false, KMOD_LALT);
+    EXPECT_FALSE(downNow(Key::Enter));
+    EXPECT_TRUE(platform->windowed());
+    pushKey(SDL_SCANCODE_RETURN, true, false, KMOD_RALT);
+    pushKey(SDL_SCANCODE_RETURN, false, false, KMOD_RALT);
+    pushKey(SDL_SCANCODE_LALT, false);
+    messages();
+    EXPECT_FALSE(platform->windowed());
+    EXPECT_TRUE(fullScreen());
+    pushKey(SDL_SCANCODE_RETURN, true);
+    EXPECT_TRUE(downNow(Key::Enter));
+    EXPECT_FALSE(platform->windowed());
+}
+
+// Windowed play set before the window is made gives a resizable window of its own size.
+TEST(SdlWindow, WindowedPlayMakesAResizableWindow) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    NullHandler handler;
+    SdlPlatform platform;
+    platform.setWindowed(true);
+    ASSERT_TRUE(platform.createWindow("Ch", &handler)) << SDL_GetError();
+    const uint32_t flags = SDL_GetWindowFlags(platform.window());
+    EXPECT_EQ(flags & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    EXPECT_NE(flags & SDL_WINDOW_RESIZABLE, 0u);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(platform.window(), &w, &h);
+    EXPECT_EQ(w * 3, h * 4);
+    EXPECT_FALSE(platform.windowedSwitched());
 }
 
 TEST_F(SdlInputTest, LosingTheFocusReleasesEveryKeyAndButton) {

@@ -63,6 +63,7 @@ TEST(ReadSettings, DefaultsForAnEmptyFile) {
     EXPECT_EQ(s.debug, 0);
     EXPECT_EQ(s.mute, 0);
     EXPECT_EQ(s.volumeMusic, 0);
+    EXPECT_EQ(s.windowed, 0);
     EXPECT_EQ(s.width, 320);
     EXPECT_EQ(s.height, 200);
     EXPECT_EQ(s.scale, 1);
@@ -103,6 +104,12 @@ TEST(ReadSettings, KeepsValuesWithinWhatTheirUsersCanHold) {
         {"MaxDemo=7", &Settings::maxDemo, 7},
         {"MaxLevel=2147483647", &Settings::maxLevel, 32767},
         {"MaxLevel=-1", &Settings::maxLevel, 0},
+        // A switch of the extras is on only at 1; anything else leaves the game as specified.
+        {"Windowed=1", &Settings::windowed, 1},
+        {"Windowed=0", &Settings::windowed, 0},
+        {"Windowed=2", &Settings::windowed, 0},
+        {"Windowed=-1", &Settings::windowed, 0},
+        {"Windowed=abc", &Settings::windowed, 0},
     };
     for (const Case& c : cases) {
         const Settings s = readSettings(SettingsFile(std::string("[Ch]\n") + c.line + "\n"), 1u << 30);
