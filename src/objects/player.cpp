@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "base/command_word.h"
 #include "base/messages.h"
@@ -98,6 +99,19 @@ void PlayerObject::show(void (StatusPanelPort::*setter)(int16_t), int16_t value)
     }
 }
 
+int16_t PlayerObject::headingOfHit(const GameObject& actor) const {
+    const Placement& from = actor.placement;
+    // A shot came from where it flies from; a blow from the one who struck it. Only shown, never played
+    // with, so floating point is fine here.
+    if (dynamic_cast<const ProjectileObject*>(&actor) != nullptr) {
+        return static_cast<int16_t>((from.heading + 180) % 360);
+    }
+    const double dx = static_cast<double>(from.x) - placement.x;
+    const double dz = static_cast<double>(from.z) - placement.z;
+    const double degrees = std::atan2(-dx, dz) * 180.0 / 3.14159265358979323846;
+    return static_cast<int16_t>((static_cast<int>(std::lround(degrees)) % 360 + 360) % 360);
+}
+
 WeaponObject* PlayerObject::weaponIn(int32_t slot) const {
     return slot >= 0 && slot < kWeaponSlots ? weapons[static_cast<size_t>(slot)] : nullptr;
 }
@@ -139,6 +153,9 @@ void PlayerObject::act(uint32_t& word, GameObject* actor) {
                 damage = shot->damage;
             }
             give(Attribute::Health, narrow(-damage));
+            if (actor != nullptr) {
+                show(&StatusPanelPort::hitFrom, headingOfHit(*actor));
+            }
         }
     }
 

@@ -112,6 +112,8 @@ class PlayerObject : public ActorObject {
     // After the ammunition of slot i changed: take, select or give up weapons.
     void ammunitionChanged(int32_t i);
     void show(void (StatusPanelPort::*setter)(int16_t), int16_t value) const;
+    // The world heading a hit that hurt the player came from.
+    int16_t headingOfHit(const GameObject& actor) const;
 
     bool switching_ = false;  // the switch action is running
 };

@@ -24,7 +24,7 @@ namespace {
 constexpr int kWidth = 364;
 // The settings of the game as specified, then the "Extras" group below them.
 constexpr int kExtrasTop = 196;
-constexpr int kExtrasHeight = 52;
+constexpr int kExtrasHeight = 66;
 constexpr int kHeight = 251 + kExtrasHeight + 4;
 constexpr int kBottomPanelHeight = 49;
 constexpr Fl_Fontsize kFontSize = 13;
@@ -204,7 +204,10 @@ SetupDialog::SetupDialog(std::string programFolder)
 
         // Comforts beside the game as specified, each off until ticked here.
         CaptionFrame* extras = new CaptionFrame(9, kExtrasTop, 344, kExtrasHeight, " Extras ");
+        // Two columns, filled top to bottom.
         windowed_ = withFont(new Fl_Check_Button(17, kExtrasTop + 20, 160, 17, "Play in a window"));
+        hurtCue_ = withFont(new Fl_Check_Button(17, kExtrasTop + 40, 160, 17, "Show where hits come from"));
+        panelIcons_ = withFont(new Fl_Check_Button(185, kExtrasTop + 20, 160, 17, "Panel icons"));
         extras->end();
     }
     upper->end();
@@ -239,6 +242,8 @@ SetupValues SetupDialog::values() const {
     values.typeMixing = typeMixing_;
     values.mouseSpeed = static_cast<int32_t>(mouseSpeed_->value());
     values.windowed = windowed_->value() != 0;
+    values.panelIcons = panelIcons_->value() != 0;
+    values.hurtCue = hurtCue_->value() != 0;
     return values;
 }
 
@@ -251,6 +256,8 @@ void SetupDialog::setValues(const SetupValues& values) {
     typeMixing_ = values.typeMixing;
     mouseSpeed_->value(mouseSpeed_->clamp(values.mouseSpeed));
     windowed_->value(values.windowed ? 1 : 0);
+    panelIcons_->value(values.panelIcons ? 1 : 0);
+    hurtCue_->value(values.hurtCue ? 1 : 0);
 }
 
 void SetupDialog::showCentred() {

@@ -37,6 +37,8 @@ SetupValues loadSetupValues(const std::string& path) {
     values.typeMixing = readSetupSetting(file, SettingKeys::TypeMixing);
     values.mouseSpeed = readSetupSetting(file, SettingKeys::MouseSpeed);
     values.windowed = readSetupSetting(file, SettingKeys::Windowed) != 0;
+    values.panelIcons = readSetupSetting(file, SettingKeys::PanelIcons) != 0;
+    values.hurtCue = readSetupSetting(file, SettingKeys::HurtCue) != 0;
     return values;
 }
 
@@ -53,6 +55,8 @@ void saveSetupValues(const std::string& path, const SetupValues& values) {
     file->setInt(kSettingsSection, SettingKeys::TypeMixing.name, values.typeMixing);
     file->setInt(kSettingsSection, SettingKeys::MouseSpeed.name, values.mouseSpeed);
     file->setInt(kSettingsSection, SettingKeys::Windowed.name, values.windowed ? 1 : 0);
+    file->setInt(kSettingsSection, SettingKeys::PanelIcons.name, values.panelIcons ? 1 : 0);
+    file->setInt(kSettingsSection, SettingKeys::HurtCue.name, values.hurtCue ? 1 : 0);
     if (!file->save(path)) {
         throw GameError(failure);
     }

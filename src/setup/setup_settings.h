@@ -18,6 +18,8 @@ struct SetupValues {
     int32_t typeMixing = SettingKeys::TypeMixing.setupDefault;  // held and written back unchanged
     int32_t mouseSpeed = SettingKeys::MouseSpeed.setupDefault;  // the track bar's position
     bool windowed = SettingKeys::Windowed.setupDefault != 0;    // "Extras": "Play in a window"
+    bool panelIcons = SettingKeys::PanelIcons.setupDefault != 0;  // "Extras": "Panel icons"
+    bool hurtCue = SettingKeys::HurtCue.setupDefault != 0;        // "Extras": "Show where hits come from"
 
     bool operator==(const SetupValues&) const = default;
 };

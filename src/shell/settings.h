@@ -34,7 +34,10 @@ struct Settings {
     int32_t debug = SettingKeys::Debug.gameDefault;
     int32_t mute = SettingKeys::Mute.gameDefault;
     int32_t volumeMusic = SettingKeys::VolumeMusic.gameDefault;
-    int32_t windowed = SettingKeys::Windowed.gameDefault;  // an extra: play in a window
+    // The extras, each off unless its key is 1.
+    int32_t windowed = SettingKeys::Windowed.gameDefault;      // play in a window
+    int32_t panelIcons = SettingKeys::PanelIcons.gameDefault;  // the keys and weapons carried on the panel
+    int32_t hurtCue = SettingKeys::HurtCue.gameDefault;        // a mark at the side a hit came from
     int32_t width = 320;
     int32_t height = 240;
     int32_t scale = 1;

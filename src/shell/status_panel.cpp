@@ -1,10 +1,15 @@
 #include "shell/status_panel.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
+#include "formats/loaders.h"
 #include "graphics/canvas.h"
 #include "graphics/fonts.h"
+#include "objects/player.h"
 #include "shell/game.h"
+#include "world/view.h"
 
 namespace ch {
 
@@ -19,6 +24,18 @@ void mark(int16_t& flags, int32_t bits) {
 }
 
 }  // namespace
+
+int32_t hurtCueSide(int32_t hit, int32_t facing, int32_t leastDegrees) {
+    // Counter-clockwise from where the player faces is positive, and that is to the left.
+    int32_t relative = ((hit - facing) % 360 + 360) % 360;
+    if (relative > 180) {
+        relative -= 360;
+    }
+    if (std::abs(relative) <= leastDegrees) {
+        return 0;
+    }
+    return relative > 0 ? 1 : -1;
+}
 
 void PanelImageRelease::operator()(Image* image) const {
     FreeImage(*blocks, image);
@@ -110,6 +127,11 @@ void StatusPanel::setSecondCounter(int16_t value) {
     secondCounter = value;
 }
 
+void StatusPanel::hitFrom(int16_t heading) {
+    hurtHeading_ = heading;
+    hurtCountdown_ = kHurtCueDrawings;
+}
+
 void StatusPanel::showFrameRate() {
     mark(flags, 0x122);
 }
@@ -140,7 +162,93 @@ void StatusPanel::resizeMessageImage(int32_t w, int32_t h) {
     messageImage_->height = static_cast<int16_t>(std::clamp<int32_t>(h, 0, messageImageHeight_));
 }
 
-void StatusPanel::draw(int32_t /*viewSize*/) {
+void StatusPanel::drawCarried(int32_t left, int32_t right, int32_t bottom) {
+    const PlayerObject* player = game_.level.player;
+    if (player == nullptr || game_.archive == nullptr || right <= left) {
+        return;
+    }
+    Image* sheet = LoadSprite(*game_.archive, game_.frame.format, "PANEL_ICONS");
+    const int32_t cellW = sheet->width;
+    const int32_t cellH = cellW / 2;
+    if (cellH <= 0 || sheet->height < cellH * (kIconKeys + kIconWeapons)) {
+        return;
+    }
+    std::vector<int32_t> cells;
+    const int16_t keysHeld = player->attributes[Attribute::Keys];
+    for (int32_t k = 0; k < kIconKeys; ++k) {
+        if ((keysHeld & (1 << k)) != 0) {
+            cells.push_back(k);
+        }
+    }
+    int32_t current = -1;
+    for (int32_t slot = 1; slot <= kIconWeapons; ++slot) {
+        if (player->weapons[static_cast<size_t>(slot)] != nullptr) {
+            if (slot == player->currentWeaponSlot) {
+                current = static_cast<int32_t>(cells.size());
+            }
+            cells.push_back(kIconKeys + slot - 1);
+        }
+    }
+    if (cells.empty()) {
+        return;
+    }
+    // Half again as high as a line of text, smaller only when the row would not fit between the numbers.
+    const auto count = static_cast<int32_t>(cells.size());
+    const int32_t gap = std::max(1, canvas_.lineHeight / 4);
+    int32_t h = canvas_.lineHeight * 3 / 2;
+    while (h > 4 && count * (2 * h + gap) - gap + 2 * gap > right - left) {
+        --h;
+    }
+    const int32_t w = 2 * h;
+    const int32_t rowWidth = count * (w + gap) - gap;
+    int32_t x = (left + right) / 2 - rowWidth / 2;
+    const int32_t y = bottom - h;
+    // A see-through dark backing (every other pixel), so that the icons read over any floor.
+    const uint16_t shade = game_.frame.colors.standard[NamedColors::Black];
+    for (int32_t by = std::max(0, y - gap); by <= std::min(bottom + 1, canvas_.height - 1); ++by) {
+        for (int32_t bx = std::max(0, x - gap + (by & 1)); bx < std::min(x + rowWidth + gap, canvas_.width);
+             bx += 2) {
+            canvas_.PutPixel(bx, by, shade);
+        }
+    }
+    for (int32_t i = 0; i < count; ++i, x += w + gap) {
+        Image cell = *sheet;
+        cell.height = static_cast<int16_t>(cellH);
+        cell.pixels = sheet->pixels + static_cast<ptrdiff_t>(cells[static_cast<size_t>(i)]) * cellW * cellH;
+        cell.flags = kImageTransparent;
+        canvas_.DrawImage(x, y, &cell, w, h);
+        if (i == current) {
+            // The weapon in hand is underlined.
+            canvas_.HLine(x, std::min(bottom + 1, canvas_.height - 1), x + w - 1, panelTextColour);
+        }
+    }
+}
+
+void StatusPanel::drawHurtCue(int32_t viewSize) {
+    if (hurtCountdown_ <= 0) {
+        return;
+    }
+    --hurtCountdown_;
+    const PlayerObject* player = game_.level.player;
+    if (player == nullptr) {
+        return;
+    }
+    const int32_t side = hurtCueSide(hurtHeading_, player->placement.heading, kHurtCueLeastDegrees);
+    if (side == 0) {
+        return;
+    }
+    const ViewRect r = viewRectFor(canvas_.width, canvas_.height, viewSize);
+    const int32_t thickness = std::max(2, canvas_.width / 100);
+    const int32_t height = (r.ymax - r.ymin + 1) / 2;
+    const int32_t top = (r.ymin + r.ymax) / 2 - height / 2;
+    const int32_t x0 = side > 0 ? r.xmin : r.xmax - thickness + 1;
+    const uint16_t red = game_.frame.colors.standard[NamedColors::Red];
+    for (int32_t x = std::max(0, x0); x < x0 + thickness && x < canvas_.width; ++x) {
+        canvas_.VLine(x, std::max(0, top), std::min(canvas_.height - 1, top + height - 1), red);
+    }
+}
+
+void StatusPanel::draw(int32_t viewSize) {
     canvas_.textColor = panelTextColour;
     canvas_.textShadow = panelShadowColour;
     Fonts& fonts = game_.fonts;
@@ -160,6 +268,14 @@ void StatusPanel::draw(int32_t /*viewSize*/) {
         canvas_.DrawImage(glyphWidth, y, healthImage_.get(), healthImage_->width, healthImage_->height);
         canvas_.DrawImage(canvas_.width - 3 * glyphWidth, y, ammoImage_.get(), ammoImage_->width,
                           ammoImage_->height);
+        if (game_.settings.panelIcons != 0) {
+            // Between the numbers at their widest (three digits each), with a glyph of room on each side.
+            drawCarried(glyphWidth + healthImage_->width + glyphWidth, canvas_.width - 4 * glyphWidth,
+                        canvas_.height - 2);
+        }
+    }
+    if (game_.settings.hurtCue != 0) {
+        drawHurtCue(viewSize);
     }
     healthImage_->flags = kImageTransparent;
     ammoImage_->flags = kImageTransparent;

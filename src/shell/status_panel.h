@@ -2,7 +2,9 @@
 
 // The heads-up overlay of a running level: the health number at the bottom left, the ammunition number at
 // the bottom right, one message line at the top left that stays for a fixed number of drawings, the modal
-// prompt box in the middle and, on request, a frame-rate read-out in place of the message.
+// prompt box in the middle and, on request, a frame-rate read-out in place of the message. Two extras, each
+// off unless its setting is on, add to it: icons of the keys and weapons carried between the numbers, and a
+// red mark at the side of the view a hit came from when it came from outside the view.
 
 #include <array>
 #include <cstddef>
@@ -33,6 +35,11 @@ struct PanelImageRelease {
     void operator()(Image* image) const;
 };
 
+// The side of the view the hurt cue marks for a hit from world heading `hit` while the player faces
+// `facing` (degrees, any whole numbers): 1 the left, -1 the right, 0 none when the hit came from no
+// further off the middle of the view than `leastDegrees`.
+int32_t hurtCueSide(int32_t hit, int32_t facing, int32_t leastDegrees);
+
 // One panel exists per running level; the level start creates it and the level end deletes it. It adds no
 // timed actions of its own but is a timed-action list like every game object.
 class StatusPanel final : public TimedActionList, public StatusPanelPort {
@@ -51,6 +58,12 @@ class StatusPanel final : public TimedActionList, public StatusPanelPort {
     static constexpr size_t kMessageLimit = 41;  // characters kept of a message
     static constexpr size_t kBlankLineLength = 40;
     static constexpr int32_t kMessageLines = 10;  // height of the message image in font heights
+    // The hurt cue: shown for this many drawings, for hits from further off the view's middle than this.
+    static constexpr int32_t kHurtCueDrawings = 8;
+    static constexpr int32_t kHurtCueLeastDegrees = 30;
+    // The icon sheet: cells of the keys (yellow, blue, green: key bits 1, 2, 4), then weapon slots 1 to 5.
+    static constexpr int32_t kIconKeys = 3;
+    static constexpr int32_t kIconWeapons = 5;
 
     // Needs the canvas and the current font of the game; the numbers are sized for the font in use now.
     explicit StatusPanel(Game& game);
@@ -67,6 +80,7 @@ class StatusPanel final : public TimedActionList, public StatusPanelPort {
     void setKeys(int16_t value) override;
     void setFirstCounter(int16_t value) override;
     void setSecondCounter(int16_t value) override;
+    void hitFrom(int16_t heading) override;
 
     // The frame-rate read-out replaces the message (and hides the numbers) for the next drawing.
     void showFrameRate();
@@ -106,6 +120,9 @@ class StatusPanel final : public TimedActionList, public StatusPanelPort {
     ImageHandle makeImage(int16_t w, int16_t h, uint16_t imageFlags);
     // Sets the drawn size of the message image, kept within the size it was allocated with.
     void resizeMessageImage(int32_t w, int32_t h);
+    // The extras: the icons between x = left and x = right on the bottom line, and the hurt cue.
+    void drawCarried(int32_t left, int32_t right, int32_t bottom);
+    void drawHurtCue(int32_t viewSize);
 
     Game& game_;
     ScreenCanvas& canvas_;
@@ -115,6 +132,8 @@ class StatusPanel final : public TimedActionList, public StatusPanelPort {
     ImageHandle messageImage_;
     int16_t messageImageWidth_ = 0;  // the allocated size of the message image
     int16_t messageImageHeight_ = 0;
+    int16_t hurtHeading_ = 0;    // the world heading the last hit came from
+    int32_t hurtCountdown_ = 0;  // drawings left for the hurt cue
 };
 
 }  // namespace ch

@@ -51,6 +51,8 @@ class StatusPanelPort {
     // The two counters the panel keeps without showing them: the score and the weapon slot last taken.
     virtual void setFirstCounter(int16_t value) = 0;
     virtual void setSecondCounter(int16_t value) = 0;
+    // A hit that hurt the player came from this world heading (degrees); only an extra shows it.
+    virtual void hitFrom(int16_t /*heading*/) {}
 };
 
 // What the level and its objects reach of the running game: the game context hands this out so that the

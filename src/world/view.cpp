@@ -51,17 +51,23 @@ void buildRaySteps(int32_t side, RayStepTable& stepX, RayStepTable& stepZ) {
     }
 }
 
+ViewRect viewRectFor(int32_t w, int32_t h, int32_t size) {
+    ViewRect r;
+    r.xmin = ((w >> 1) - ((size * (w >> 1)) >> 5)) >> 1;
+    r.xmax = w - r.xmin - 1;
+    r.ymin = (h >> 1) - ((size * (h >> 1)) >> 5);
+    r.ymax = ((size * (h >> 1)) >> 5) + (h >> 1) - 1;
+    return r;
+}
+
 Camera makeCamera(const ViewSetup& setup, int32_t horizonShift, const AngleTables& angles) {
     Camera camera;
     const int32_t w = setup.canvasWidth;
     const int32_t h = setup.canvasHeight;
     const int32_t size = setup.viewSize;
     camera.viewSize = setup.viewSize;
-    ViewRect& r = camera.viewRect;
-    r.xmin = ((w >> 1) - ((size * (w >> 1)) >> 5)) >> 1;
-    r.xmax = w - r.xmin - 1;
-    r.ymin = (h >> 1) - ((size * (h >> 1)) >> 5);
-    r.ymax = ((size * (h >> 1)) >> 5) + (h >> 1) - 1;
+    camera.viewRect = viewRectFor(w, h, size);
+    const ViewRect& r = camera.viewRect;
     camera.cx = static_cast<int16_t>((r.xmin >> 1) + (r.xmax >> 1));
     camera.cy = static_cast<int16_t>((r.ymin >> 1) + (r.ymax >> 1) + ((horizonShift * size) >> 5));
     camera.near = setup.near;

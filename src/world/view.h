@@ -31,6 +31,9 @@ using RayStepTable = std::array<int32_t, 360>;
 // Fills the step tables for cells of the given side. Trace angle i points along (sin i, cos i) in (x, z).
 void buildRaySteps(int32_t side, RayStepTable& stepX, RayStepTable& stepZ);
 
+// The part of a canvas of w x h that a view of the given size (in 32nds) draws on, centred.
+ViewRect viewRectFor(int32_t w, int32_t h, int32_t size);
+
 // The projection state of a frame made from the setup: view rectangle, screen centre (moved down by the
 // horizon shift), viewer, sine and cosine of the view angle, and the focal factor. Applies the view
 // rectangle as the canvas's clip rectangle when the setup has a canvas.

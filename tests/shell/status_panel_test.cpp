@@ -416,5 +416,30 @@ TEST_F(StatusPanelTest, PromptIsCentredInABoxOneLargerThanItsText) {
     }
 }
 
+// The hurt cue marks the side a hit came from, reckoned round through 0 degrees, and nothing for a hit
+// from within the view's middle.
+TEST(HurtCue, MarksTheSideAHitCameFrom) {
+    const struct {
+        int32_t hit;
+        int32_t facing;
+        int32_t side;
+    } cases[] = {
+        {90, 0, 1},                   // from the left (counter-clockwise of the facing)
+        {270, 0, -1},                 // from the right
+        {10, 0, 0},                   // ahead, in the view
+        {30, 0, 0},                   // at the edge of what counts as seen
+        {31, 0, 1},    {20, 350, 0},  // round through 0: 30 degrees off
+        {60, 350, 1},                 // round through 0: 70 degrees to the left
+        {300, 10, -1},                // round through 0 the other way
+        {185, 0, -1},                 // from behind, a little to the right
+        {175, 0, 1},                  // from behind, a little to the left
+        {-90, 0, -1},                 // headings outside 0..359 too
+        {450, 0, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hurtCueSide(c.hit, c.facing, 30), c.side) << c.hit << " facing " << c.facing;
+    }
+}
+
 }  // namespace
 }  // namespace ch

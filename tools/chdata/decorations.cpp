@@ -760,6 +760,68 @@ Model mushroomsModel() {
     return m;
 }
 
+// A picture fitted into a cell of cellW x cellH, keeping its proportions, one pixel free at each edge for
+// an outline: each cell pixel is the average of the opaque source pixels under it, and opaque when they
+// cover at least half of it.
+Picture fittedIcon(const Picture& source, int cellW, int cellH) {
+    const Picture t = trimmed(source);
+    const double f =
+        std::max(static_cast<double>(t.width()) / (cellW - 2), static_cast<double>(t.height()) / (cellH - 2));
+    const int w = std::max(1, static_cast<int>(std::lround(t.width() / f)));
+    const int h = std::max(1, static_cast<int>(std::lround(t.height() / f)));
+    Picture icon(cellW, cellH, 0);
+    const int ox = (cellW - w) / 2;
+    const int oy = (cellH - h) / 2;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int x0 = static_cast<int>(x * f);
+            const int x1 = std::max(x0 + 1, std::min(t.width(), static_cast<int>((x + 1) * f)));
+            const int y0 = static_cast<int>(y * f);
+            const int y1 = std::max(y0 + 1, std::min(t.height(), static_cast<int>((y + 1) * f)));
+            int opaque = 0;
+            int r = 0;
+            int g = 0;
+            int b = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint32_t p = t.at(sx, sy);
+                    if (!isTransparent(p)) {
+                        ++opaque;
+                        r += static_cast<int>(p >> 16 & 0xFF);
+                        g += static_cast<int>(p >> 8 & 0xFF);
+                        b += static_cast<int>(p & 0xFF);
+                    }
+                }
+            }
+            if (opaque * 2 >= (x1 - x0) * (y1 - y0)) {
+                icon.at(ox + x, oy + y) = argb(r / opaque, g / opaque, b / opaque);
+            }
+        }
+    }
+    // The outline: every see-through pixel beside an opaque one.
+    Picture outlined = icon;
+    for (int y = 0; y < cellH; ++y) {
+        for (int x = 0; x < cellW; ++x) {
+            if (!isTransparent(icon.at(x, y))) {
+                continue;
+            }
+            const bool edge = (x > 0 && !isTransparent(icon.at(x - 1, y))) ||
+                              (x + 1 < cellW && !isTransparent(icon.at(x + 1, y))) ||
+                              (y > 0 && !isTransparent(icon.at(x, y - 1))) ||
+                              (y + 1 < cellH && !isTransparent(icon.at(x, y + 1)));
+            if (edge) {
+                outlined.at(x, y) = argb(18, 14, 10);
+            }
+        }
+    }
+    return outlined;
+}
+
+// The pictures the panel's icons are made from, in the order of the cells.
+constexpr std::array<const char*, 8> kPanelIconSources = {"KEY_YELLOW",      "KEY_BLUE",  "KEY_GREEN",
+                                                          "ITEM_POLEAXE",    "ITEM_GUN",  "ITEM_AXE",
+                                                          "ITEM_MACHINEGUN", "ITEM_STAFF"};
+
 }  // namespace
 
 void registerDecorationGenerators(GeneratorRegistry& registry) {
@@ -806,6 +868,29 @@ void registerDecorationGenerators(GeneratorRegistry& registry) {
         }
         return encodeSprite(picture, kImageTransparent, Storage::Rows);
     });
+    // The panel's icons of what the player carries: the keys (yellow, blue, green) and the weapons of slots
+    // 1 to 5, made from their pictures lying in the level, in cells twice as wide as high (the weapons are
+    // long) a quarter of the texture side high, stacked top to bottom, so that each icon is a run of rows.
+    registry.add("panel-icons",
+                 [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent& archive) {
+                     const int cellH = options.textureSize / 4;
+                     const int cellW = 2 * cellH;
+                     Picture sheet(cellW, cellH * static_cast<int>(kPanelIconSources.size()), 0);
+                     for (size_t i = 0; i < kPanelIconSources.size(); ++i) {
+                         if (!archive.has(kPanelIconSources[i])) {
+                             throw ContentError("manifest line " + std::to_string(line.lineNumber) + ": " +
+                                                kPanelIconSources[i] + " must come before the panel's icons");
+                         }
+                         const Picture icon =
+                             fittedIcon(decodeSprite(archive.get(kPanelIconSources[i]), false), cellW, cellH);
+                         for (int y = 0; y < cellH; ++y) {
+                             for (int x = 0; x < cellW; ++x) {
+                                 sheet.at(x, static_cast<int>(i) * cellH + y) = icon.at(x, y);
+                             }
+                         }
+                     }
+                     return encodeSprite(sheet, kImageTransparent, Storage::Rows);
+                 });
     // colour=yellow|blue|green: the colour of the doors the key opens.
     registry.add("key", [](const ManifestLine& line, const BuildOptions& options, const ArchiveContent&) {
         const std::string colour = line.text("colour");
