@@ -80,8 +80,8 @@ expect_exit_0 "Esc" "$folder" key:Escape
 expect_file "Esc" "$folder/data/ch.ini" "$original"
 
 # 3. "320x240 ", "Sound off", "Play in a window" and "Panel icons" of the extras, the left end of the track
-#    bar and two steps right with the keyboard; Enter with the focus on the track bar still means Ok. The clamped and held
-#    values go back as shown.
+#    bar and two steps right with the keyboard; Enter with the focus on the track bar still means Ok. The
+#    clamped and held values go back as shown.
 folder=$(new_folder change); mkdir "$folder/data"
 printf '[Ch]\nInstall=12\nVideo=9\nQuality=7\nTypeMixing=8\nMouseSpeed=25\nWin=6\n[Other]\nMute=5\n' \
   > "$folder/data/ch.ini"
