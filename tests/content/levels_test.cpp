@@ -62,11 +62,11 @@ std::vector<int32_t> cellsOf(const World& world, uint8_t code) {
 }
 
 // The cells the player can walk to from the start: neighbours whose thing lets the player through and
-// whose floor lies below the eyes, as the game's own climbing rule has it (no low ceiling in the shipped
-// levels makes the player crouch). A door lets the player through when it needs no key, when one of its
-// keys has been picked up on the way, when a trigger on the way opens it, or when a shot breaks it; a
-// teleport on the way takes the player to its target's cell. Keys whose bits are in withheld are left
-// lying, as if they were not there.
+// whose floor lies below the eyes, as the game's own climbing rule has it (the one roof of the shipped
+// levels low enough to make the player stoop, level 5's crawl, has no step under it). A door lets the player
+// through when it needs no key, when one of its keys has been picked up on the way, when a trigger on the way
+// opens it, or when a shot breaks it; a teleport on the way takes the player to its target's cell. Keys whose
+// bits are in withheld are left lying, as if they were not there.
 std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
     const auto cells = static_cast<size_t>(world.levelWidth * world.levelLength);
     int16_t keys = 0;
@@ -194,7 +194,7 @@ TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheEntranceHall) {
 // A player who only stands two cells in front of a level's first monster, facing it, must still be alive
 // after fifteen seconds of play (273 level ticks of 55 ms), and the monster must have fought.
 void standStillBeforeFifteenSeconds(World& world, PlayerObject& player, TimedActionScheduler& scheduler,
-                                   uint8_t code) {
+                                    uint8_t code) {
     auto* monster = dynamic_cast<MonsterObject*>(world.object(code));
     ASSERT_NE(monster, nullptr);
     // Two cells south of it, facing it, as a teleport would set the player down.
@@ -290,10 +290,10 @@ TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTh
     });
 }
 
-// The caverns: entered in the low grotto looking north at the tunnel, with one
-// teleport of each kind (the sinkhole, the fire lift that lights every cave, the vent that works without
-// sinking), each landing on one placed cell that sends nobody back, and a spring on the last dais that ends
-// the level when waded into, as the portal beside it does.
+// The caverns: entered in the low grotto looking north at the tunnel, with one teleport of each kind (the
+// sinkhole, the fire lift that lights every cave, the vent that works without sinking), each landing on one
+// placed cell that sends nobody back, and a spring on the last dais that ends the level when waded into, as
+// the portal beside it does.
 TEST_F(ShippedLevels, LevelFourBuildsWithEveryKindOfTeleportAndAnExitPool) {
     buildBoth("level4", [this](const World& world) {
         EXPECT_EQ(world.levelWidth, 32);
@@ -362,8 +362,8 @@ TEST_F(ShippedLevels, LevelFiveEndsTheCampaignWithWavesAWakingHitAndACrawl) {
         for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
             const GameObject* floor = world.objectAt(Layer::Floor, index);
             const auto* cell = dynamic_cast<const CellObject*>(floor);
-            if (cell != nullptr && reached[static_cast<size_t>(index)] && cell->hasFlag(ObjectFlag::Passable) &&
-                cell->ceilingHeight < eyes + 110) {
+            if (cell != nullptr && reached[static_cast<size_t>(index)] &&
+                cell->hasFlag(ObjectFlag::Passable) && cell->ceilingHeight < eyes + 110) {
                 ++crawlCells;
             }
             const auto* trigger = dynamic_cast<const TriggerObject*>(floor);
@@ -383,7 +383,8 @@ TEST_F(ShippedLevels, LevelFiveEndsTheCampaignWithWavesAWakingHitAndACrawl) {
             }
             std::vector<std::string> kinds;
             for (const char code : trigger->spawnList) {
-                const auto* monster = dynamic_cast<const MonsterObject*>(world.object(static_cast<uint8_t>(code)));
+                const auto* monster =
+                    dynamic_cast<const MonsterObject*>(world.object(static_cast<uint8_t>(code)));
                 ASSERT_NE(monster, nullptr);
                 if (std::find(kinds.begin(), kinds.end(), monster->text) == kinds.end()) {
                     kinds.push_back(monster->text);
