@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_word.h"
 #include "formats/archive.h"
 #include "graphics/shading.h"
 #include "objects/door.h"
@@ -20,6 +21,7 @@
 #include "objects/weapon.h"
 #include "shell/input.h"
 #include "support/level_pieces.h"
+#include "world/cell_object.h"
 #include "world/world.h"
 
 namespace ch {
@@ -60,11 +62,11 @@ std::vector<int32_t> cellsOf(const World& world, uint8_t code) {
 }
 
 // The cells the player can walk to from the start: neighbours whose thing lets the player through and
-// whose floor lies below the eyes, as the game's own climbing rule has it (no low ceiling in the shipped
-// levels makes the player crouch). A door lets the player through when it needs no key, when one of its
-// keys has been picked up on the way, when a trigger on the way opens it, or when a shot breaks it; a
-// teleport on the way takes the player to its target's cell. Keys whose bits are in withheld are left
-// lying, as if they were not there.
+// whose floor lies below the eyes, as the game's own climbing rule has it (the one roof of the shipped
+// levels low enough to make the player stoop, level 5's crawl, has no step under it). A door lets the player
+// through when it needs no key, when one of its keys has been picked up on the way, when a trigger on the way
+// opens it, or when a shot breaks it; a teleport on the way takes the player to its target's cell. Keys whose
+// bits are in withheld are left lying, as if they were not there.
 std::vector<bool> reachableCells(const World& world, int16_t withheld = 0) {
     const auto cells = static_cast<size_t>(world.levelWidth * world.levelLength);
     int16_t keys = 0;
@@ -189,31 +191,36 @@ TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheEntranceHall) {
     });
 }
 
-// The first monster a new player meets, the guardroom's skirmisher, must not kill a player who only stands in
-// front of it within fifteen seconds of play (273 level ticks of 55 ms).
+// A player who only stands two cells in front of a level's first monster, facing it, must still be alive
+// after fifteen seconds of play (273 level ticks of 55 ms), and the monster must have fought.
+void standStillBeforeFifteenSeconds(World& world, PlayerObject& player, TimedActionScheduler& scheduler,
+                                    uint8_t code) {
+    auto* monster = dynamic_cast<MonsterObject*>(world.object(code));
+    ASSERT_NE(monster, nullptr);
+    // Two cells south of it, facing it, as a teleport would set the player down.
+    player.vacateCell();
+    player.placement.x = monster->placement.x;
+    player.placement.z = monster->placement.z - 2 * world.cellSide;
+    player.placement.heading = 0;
+    player.occupyCell();
+    for (int tick = 0; tick < 273; ++tick) {
+        // A monster at rest thinks only when drawn; the player looks at it.
+        if (monster->inactive != 0) {
+            monster->currentImage();
+        }
+        uint32_t word = 0;
+        player.act(word, nullptr);
+        scheduler.runTimedActions();
+    }
+    EXPECT_LT(player.attributes[Attribute::Health], 100) << "the monster fought";
+    EXPECT_GT(player.attributes[Attribute::Health], 0);
+}
+
+// The first monster a new player meets is the guardroom's skirmisher.
 TEST_F(ShippedLevels, LevelOnesFirstMonsterLetsAPlayerStandingStillLiveFifteenSeconds) {
     buildBoth("level1", [this](World& world) {
         ASSERT_NE(services.player, nullptr);
-        PlayerObject& player = *services.player;
-        auto* skirmisher = dynamic_cast<MonsterObject*>(world.object('r'));
-        ASSERT_NE(skirmisher, nullptr);
-        // Two cells south of it, facing it, as a teleport would set the player down.
-        player.vacateCell();
-        player.placement.x = skirmisher->placement.x;
-        player.placement.z = skirmisher->placement.z - 2 * world.cellSide;
-        player.placement.heading = 0;
-        player.occupyCell();
-        for (int tick = 0; tick < 273; ++tick) {
-            // A monster at rest thinks only when drawn; the player looks at it.
-            if (skirmisher->inactive != 0) {
-                skirmisher->currentImage();
-            }
-            uint32_t word = 0;
-            player.act(word, nullptr);
-            scheduler.runTimedActions();
-        }
-        EXPECT_LT(player.attributes[Attribute::Health], 100) << "the skirmisher fought";
-        EXPECT_GT(player.attributes[Attribute::Health], 0);
+        standStillBeforeFifteenSeconds(world, *services.player, scheduler, 'r');
     });
 }
 
@@ -283,10 +290,10 @@ TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTh
     });
 }
 
-// The caverns, the campaign's last level: entered in the low grotto looking north at the tunnel, with one
-// teleport of each kind (the sinkhole, the fire lift that lights every cave, the vent that works without
-// sinking), each landing on one placed cell that sends nobody back, and a spring on the last dais that ends
-// the level when waded into, as the portal beside it does.
+// The caverns: entered in the low grotto looking north at the tunnel, with one teleport of each kind (the
+// sinkhole, the fire lift that lights every cave, the vent that works without sinking), each landing on one
+// placed cell that sends nobody back, and a spring on the last dais that ends the level when waded into, as
+// the portal beside it does.
 TEST_F(ShippedLevels, LevelFourBuildsWithEveryKindOfTeleportAndAnExitPool) {
     buildBoth("level4", [this](const World& world) {
         EXPECT_EQ(world.levelWidth, 32);
@@ -297,7 +304,7 @@ TEST_F(ShippedLevels, LevelFourBuildsWithEveryKindOfTeleportAndAnExitPool) {
         EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
         EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
         EXPECT_EQ(world.startPlacement.heading, 0);
-        EXPECT_EQ(state.finalLevel, 1);
+        EXPECT_EQ(state.finalLevel, 0);
         const std::vector<bool> reached = reachableCells(world);
         std::map<int32_t, int> teleports;
         int exitPools = 0;
@@ -326,6 +333,76 @@ TEST_F(ShippedLevels, LevelFourBuildsWithEveryKindOfTeleportAndAnExitPool) {
         }
         EXPECT_EQ(teleports, (std::map<int32_t, int>{{-3, 1}, {-2, 1}, {-1, 1}}));
         EXPECT_GT(exitPools, 0);
+    });
+}
+
+// The heart of the mountain, the campaign's last level: entered on the landing looking north at the crypt's
+// door. Its first monster, the guard walking the ossuary walk, leaves a player standing still alive for
+// fifteen seconds; the first step into the catacombs wakes a brute that stands on the map (a hit, not a
+// spawn); a crawl the player can reach has a roof low enough to make the player stoop; and the throne hall
+// calls out its waves, one of which holds one of every kind that walks.
+TEST_F(ShippedLevels, LevelFiveEndsTheCampaignWithWavesAWakingHitAndACrawl) {
+    buildBoth("level5", [this](World& world) {
+        EXPECT_EQ(world.levelWidth, 32);
+        EXPECT_EQ(world.levelLength, 32);
+        ASSERT_NE(world.startObject, nullptr);
+        EXPECT_EQ(world.viewer, world.startObject);
+        // Column 3 of map line 29, looking up the map.
+        EXPECT_EQ(world.startPlacement.x, 3 * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.heading, 0);
+        EXPECT_EQ(state.finalLevel, 1);
+        const std::vector<bool> reached = reachableCells(world);
+        const int32_t eyes = world.startObject->height;
+        int crawlCells = 0;
+        std::vector<const TriggerObject*> triggers;
+        int wakingHits = 0;
+        int waves = 0;
+        bool everyKindAtOnce = false;
+        for (int32_t index = 0; index < world.levelWidth * world.levelLength; ++index) {
+            const GameObject* floor = world.objectAt(Layer::Floor, index);
+            const auto* cell = dynamic_cast<const CellObject*>(floor);
+            if (cell != nullptr && reached[static_cast<size_t>(index)] &&
+                cell->hasFlag(ObjectFlag::Passable) && cell->ceilingHeight < eyes + 110) {
+                ++crawlCells;
+            }
+            const auto* trigger = dynamic_cast<const TriggerObject*>(floor);
+            // A trigger drawn in several cells is one object: count it once.
+            if (trigger == nullptr || !reached[static_cast<size_t>(index)] ||
+                std::find(triggers.begin(), triggers.end(), trigger) != triggers.end()) {
+                continue;
+            }
+            triggers.push_back(trigger);
+            if (trigger->value == static_cast<int32_t>(Command::Hit)) {
+                const auto* monster = dynamic_cast<const MonsterObject*>(world.object(trigger->targetCode));
+                ASSERT_NE(monster, nullptr) << "a hit sent to something that is not a monster";
+                EXPECT_EQ(monster->hidden, 0) << "a hit cannot wake a monster nobody has called out";
+                EXPECT_TRUE(reached[static_cast<size_t>(
+                    world.cellIndexAt(monster->placement.x, monster->placement.z))]);
+                ++wakingHits;
+            }
+            std::vector<std::string> kinds;
+            for (const char code : trigger->spawnList) {
+                const auto* monster =
+                    dynamic_cast<const MonsterObject*>(world.object(static_cast<uint8_t>(code)));
+                ASSERT_NE(monster, nullptr);
+                if (std::find(kinds.begin(), kinds.end(), monster->text) == kinds.end()) {
+                    kinds.push_back(monster->text);
+                }
+            }
+            std::sort(kinds.begin(), kinds.end());
+            if (trigger->spawnList.size() >= 3) {
+                ++waves;
+            }
+            everyKindAtOnce = everyKindAtOnce ||
+                              kinds == std::vector<std::string>{"Brute", "Caster", "Guard", "Skirmisher"};
+        }
+        EXPECT_GT(crawlCells, 0);
+        EXPECT_EQ(wakingHits, 1);
+        EXPECT_GE(waves, 3);
+        EXPECT_TRUE(everyKindAtOnce);
+        ASSERT_NE(services.player, nullptr);
+        standStillBeforeFifteenSeconds(world, *services.player, scheduler, 'a');
     });
 }
 
