@@ -722,8 +722,8 @@ Style emberDeep() {
             {
                 {4, 0, &kPhrygian, "1 1 2 1", kDrone | kPad | kBass | kWind | kBells, Treatment::Both,
                  Voice::Brass, -1, 0, 0.8, 0.85, 0.8},
-                {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep, Treatment::Both, Voice::Brass, -1, 0, 0.7, 0.75,
-                 0.4},
+                {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep | kMelody, Treatment::Both, Voice::Brass, -1, 0,
+                 0.7, 0.75, 0.4},
                 {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep | kMelody | kArp, Treatment::Both, Voice::Strings,
                  0, 1, 0.75, 0.8, 0.2},
                 {8, 5, &kAeolian, "1 6 4 5M 1 6 4 5M", kDeep | kMelody | kCounter, Treatment::Augmented,
