@@ -522,6 +522,7 @@ struct Style {
     std::array<const char*, 4> drumFigures;  // 16 sixteenths of drum letters (see Synth::drum), '.' nothing
     const char* fill;                        // the drums of a section's last bar when they are busy
     std::vector<Section> sections;
+    double drums = 1.0;            // the drums' level in the mix
     int bell = 36;                 // the bell's note above the key
     const char* stabs = nullptr;   // 16 sixteenths, 'x' a stab of the brass
     const char* recall = nullptr;  // another piece's theme, for Treatment::Recall
@@ -784,6 +785,8 @@ Style cinderThrone() {
             {4, 0, &kIonian, "4 5 5 1", kDrone | kPad | kMelody | kCounter | kDrums | kBells | kStabs,
              Treatment::Answer, Voice::Brass, 0, 0, 0.9, 0.7, 0.2, 0.5},
         }};
+    // War drums, but under the voices and the horns rather than over them.
+    style.drums = 0.6;
     style.bell = 24;
     style.stabs = "x..x..x...x.x...";
     style.recall = kAshenTheme;
@@ -1104,10 +1107,10 @@ class Arranger {
                     // A fill grows louder to the next section's first beat.
                     const double swell = fill ? 0.6 + 0.4 * static_cast<double>(step) / 15.0 : 1.0;
                     synth_.drum(out_, at + static_cast<double>(step) * sixteenth, c,
-                                drumGain(c) * level * swell, nextSeed());
+                                drumGain(c) * level * swell * style_.drums, nextSeed());
                 }
                 if (style_.crash && b == 0 && section.density >= 2) {
-                    synth_.drum(out_, at, 'X', drumGain('X') * level, nextSeed());
+                    synth_.drum(out_, at, 'X', drumGain('X') * level * style_.drums, nextSeed());
                 }
             }
 
