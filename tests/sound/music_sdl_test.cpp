@@ -361,7 +361,8 @@ TEST(MusicContentTest, EveryVoicePlaysItsNotesInTune) {
         {content::Voice::Strings, "strings", 79}, {content::Voice::Brass, "brass", 50},
         {content::Voice::Brass, "brass", 67},     {content::Voice::Flute, "flute", 72},
         {content::Voice::Flute, "flute", 84},     {content::Voice::Growl, "growl", 36},
-        {content::Voice::Growl, "growl", 48},
+        {content::Voice::Growl, "growl", 48},     {content::Voice::Choir, "choir", 50},
+        {content::Voice::Choir, "choir", 62},
     };
     for (const Case& c : cases) {
         const std::vector<float> note = content::renderNote(c.voice, c.midi, 0.6);
@@ -377,7 +378,7 @@ TEST(MusicContentTest, EveryVoiceStartsAndEndsWithoutAStep) {
     const content::Voice voices[] = {content::Voice::Lead,  content::Voice::Pad,   content::Voice::Bass,
                                      content::Voice::Pluck, content::Voice::Organ, content::Voice::Strings,
                                      content::Voice::Brass, content::Voice::Flute, content::Voice::Bell,
-                                     content::Voice::Growl};
+                                     content::Voice::Growl, content::Voice::Choir};
     for (const content::Voice voice : voices) {
         for (const int midi : {40, 64, 88}) {
             SCOPED_TRACE("voice " + std::to_string(static_cast<int>(voice)) + " note " +

@@ -115,6 +115,8 @@ double drumDecay(char kind) {
             return 0.1;
         case 'W':
             return 0.03;
+        case 'X':
+            return 0.9;
         default:
             return 0.035;
     }
@@ -139,6 +141,8 @@ double drumGain(char kind) {
             return 0.14;
         case 'W':
             return 0.2;
+        case 'X':
+            return 0.1;
         default:
             return 0.06;
     }
@@ -154,6 +158,10 @@ class Synth {
           organ_({1.0, 0.55, 0.35, 0.3, 0.0, 0.15, 0.0, 0.12}),
           saw_({1.0, 0.5, 0.333, 0.25, 0.2, 0.167, 0.143, 0.125, 0.111}),
           flute_({1.0, 0.25, 0.08, 0.03}),
+          // Bright enough to feed the vowel's upper formants; the choir sings low, so these stay below the
+          // Nyquist frequency.
+          choir_({1.0,   0.5,   0.333, 0.25,  0.2,   0.167, 0.143, 0.125, 0.111, 0.1,
+                  0.091, 0.083, 0.077, 0.071, 0.067, 0.063, 0.059, 0.056, 0.053, 0.05}),
           sine_({1.0}) {}
 
     // Adds a note held for length seconds (its release follows) from start seconds on.
@@ -234,11 +242,27 @@ class Synth {
                     return sine_.at(f * t + index * sine_.at(f * t) / (2.0 * kPi));
                 });
                 break;
+            case Voice::Choir: {
+                std::array<Resonator, 3> formants;
+                tone(out, start, length, gain, {0.4, 0.3, 0.85, 0.8}, [&](double t, double& phase) {
+                    // The section sways a little together; its singers stay a few cents apart, which makes
+                    // the chorus.
+                    const double depth = 0.003 * std::clamp((t - 0.3) / 0.6, 0.0, 1.0);
+                    phase += f * (1.0 + depth * std::sin(2.0 * kPi * 4.7 * t)) / kRate;
+                    const double voices = choir_.at(phase) + choir_.at(phase * 1.0025 + 0.27) +
+                                          choir_.at(phase * 0.9975 + 0.61);
+                    return 0.33 * (formants[0].bandPass(voices, 480.0, 0.3) +
+                                   0.5 * formants[1].bandPass(voices, 820.0, 0.3) +
+                                   0.2 * formants[2].bandPass(voices, 2600.0, 0.35));
+                });
+                break;
+            }
         }
     }
 
     // 'B' a low frame drum, 'P' a deeper, longer kettle drum, 'T' a higher drum, 'h' a shaker, 'K' a kick,
-    // 'S' a snare, 'M' a metal tick, 'A' an anvil, 'C' a clank of metal on metal, 'W' a wood block.
+    // 'S' a snare, 'M' a metal tick, 'A' an anvil, 'C' a clank of metal on metal, 'W' a wood block, 'X' a
+    // crash of a cymbal.
     void drum(std::vector<double>& out, double start, char kind, double gain, uint32_t seed) const {
         const double decay = drumDecay(kind);
         const auto first = static_cast<size_t>(start * kRate);
@@ -289,6 +313,12 @@ class Synth {
                 case 'W':
                     phase += (820.0 + 200.0 * std::exp(-t / 0.005)) / kRate;
                     value = std::sin(2.0 * kPi * phase) * body * std::min(1.0, t / 0.0005);
+                    break;
+                case 'X':
+                    // The hiss of the whole plate over the ring of its bell.
+                    value = ((n - previous) * 0.5 + 0.5 * ring.bandPass(n, 3600.0, 0.25)) * body *
+                            std::min(1.0, t / 0.001);
+                    previous = n;
                     break;
                 default: {
                     const double low = kind == 'T' ? 105.0 : kind == 'P' ? 41.0 : 48.0;
@@ -371,6 +401,7 @@ class Synth {
     Wavetable organ_;
     Wavetable saw_;
     Wavetable flute_;
+    Wavetable choir_;
     Wavetable sine_;
 };
 
@@ -444,6 +475,7 @@ enum Layer : unsigned {
     kCanon = 1u << 7,    // the phrases again two beats later and an octave lower
     kBells = 1u << 8,    // a bell on the root every other bar
     kWind = 1u << 9,     // wind through the rafters or steam from the works
+    kStabs = 1u << 10,   // the chord struck short and hard by the brass, in the piece's rhythm
 };
 
 enum class Treatment {
@@ -453,6 +485,7 @@ enum class Treatment {
     Ornamented,  // theme and answer with turns on the long notes
     Sequence,    // the theme's first bar climbing a step a bar, four bars at a time
     Augmented,   // theme and answer at half speed
+    Recall,      // a theme from another piece, then this one's answer
 };
 
 struct Section {
@@ -463,11 +496,12 @@ struct Section {
     unsigned layers;
     Treatment treatment;
     Voice lead;
-    int octave;   // of the melody: 0 puts the tonic two octaves above the home key
-    int density;  // 0..3: which bass and drum patterns
-    double from;  // loudness over the first bar ..
-    double to;    // .. and the last
-    double wind;  // the wind's level while this section plays
+    int octave;         // of the melody: 0 puts the tonic two octaves above the home key
+    int density;        // 0..3: which bass and drum patterns
+    double from;        // loudness over the first bar ..
+    double to;          // .. and the last
+    double wind;        // the wind's level while this section plays
+    double pace = 1.0;  // the section's tempo against the piece's
 };
 
 struct Style {
@@ -488,9 +522,17 @@ struct Style {
     std::array<const char*, 4> drumFigures;  // 16 sixteenths of drum letters (see Synth::drum), '.' nothing
     const char* fill;                        // the drums of a section's last bar when they are busy
     std::vector<Section> sections;
+    double drums = 1.0;            // the drums' level in the mix
+    int bell = 36;                 // the bell's note above the key
+    const char* stabs = nullptr;   // 16 sixteenths, 'x' a stab of the brass
+    const char* recall = nullptr;  // another piece's theme, for Treatment::Recall
+    bool crash = false;            // a cymbal opens each busy section
 };
 
 // ---- The pieces ----
+
+// The menu's theme, which the last level's music brings back.
+constexpr const char* kAshenTheme = "0:2 4:1 3:1 | 2:3 1:1 | 0:1 -1:1 0:1 2:1 | 1:4";
 
 // Disc track 1, the menu: a dark, stately procession in D minor, a horn over an organ, a bell tolling.
 Style ashenGate() {
@@ -505,7 +547,7 @@ Style ashenGate() {
             Voice::Bass,
             0.3,
             0,
-            "0:2 4:1 3:1 | 2:3 1:1 | 0:1 -1:1 0:1 2:1 | 1:4",
+            kAshenTheme,
             "2:2 3:1 4:1 | 5:3 4:1 | 3:1 2:1 1:1 -1+:1 | 0:4",
             {"R---------------", "R-------F-------", "R-----R-F---O---", "R--R--R-F--F-O-F"},
             {"0...2...3...2...", "0.2.3.2.1.2.3.2."},
@@ -681,8 +723,8 @@ Style emberDeep() {
             {
                 {4, 0, &kPhrygian, "1 1 2 1", kDrone | kPad | kBass | kWind | kBells, Treatment::Both,
                  Voice::Brass, -1, 0, 0.8, 0.85, 0.8},
-                {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep, Treatment::Both, Voice::Brass, -1, 0, 0.7, 0.75,
-                 0.4},
+                {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep | kMelody, Treatment::Both, Voice::Brass, -1, 0,
+                 0.7, 0.75, 0.4},
                 {8, 0, &kPhrygian, "1 2 1 7 6 7 2 1", kDeep | kMelody | kArp, Treatment::Both, Voice::Strings,
                  0, 1, 0.75, 0.8, 0.2},
                 {8, 5, &kAeolian, "1 6 4 5M 1 6 4 5M", kDeep | kMelody | kCounter, Treatment::Augmented,
@@ -696,6 +738,60 @@ Style emberDeep() {
                 {4, 0, &kPhrygian, "6 7 2 1", kDrone | kPad | kMelody | kDrums | kWind, Treatment::Answer,
                  Voice::Brass, -1, 0, 0.75, 0.5, 0.7},
             }};
+}
+
+// Disc track 6, level 5, the citadel and the crypt at the mountain's heart: a crypt's dread (low voices, a
+// tolling bell, a distant kettle drum) wakes into a battle of war drums, a biting bass and brass stabs; a
+// quiet bridge, then the menu's theme returns as a battle cry and at last, broad and in the major, ends it.
+Style cinderThrone() {
+    constexpr unsigned kCrypt = kDrone | kPad | kBells | kDrums;
+    constexpr unsigned kBattle = kBass | kDrums | kPad | kMelody | kStabs;
+    Style style{
+        "The Cinder Throne",
+        132,
+        38,
+        Voice::Organ,
+        Voice::Choir,
+        Voice::Strings,
+        Voice::Pluck,
+        Voice::Growl,
+        0.35,
+        0,
+        "0:1.5 0:0.5 1:1 -2:1 | 0:3 r:1 | 4:1.5 3:0.5 1:1 2:1 | 0:4",
+        "3:2 4:1 5:1 | 4:1.5 3:0.5 1:2 | 2:1 1:1 0:1 -1:1 | 0:4",
+        {"R---------------", "R-------R---F---", "R.R.R.RRR.R.F.RO", "RRORRRORRRORFROF"},
+        {"0...2...3...2...", "0.2.3.2.1.2.3.2."},
+        {"P...............", "P.......P...T.T.", "K..TS..TK.KTS..T", "P.TSK.TSKKTSP.TS"},
+        "P..T..T.TTSSTSSS",
+        {
+            {6, 0, &kPhrygian, "1 1 2 1 7 2", kCrypt | kWind, Treatment::Both, Voice::Choir, -1, 0, 0.6, 0.75,
+             0.8, 0.5},
+            {8, 0, &kPhrygian, "1 1 7 1 4 2 6 1", kCrypt | kBass | kMelody, Treatment::Both, Voice::Choir, -1,
+             0, 0.7, 0.8, 0.5, 0.5},
+            {8, 0, &kHarmonic, "1 6 4 5M 1 6 4 5M", kDrone | kPad | kBass | kDrums | kMelody | kCounter,
+             Treatment::Sequence, Voice::Strings, 0, 1, 0.6, 0.95, 0.3},
+            {16, 0, &kPhrygian, "1 1 7 1 4 2 6 1", kBattle, Treatment::Both, Voice::Brass, 0, 3, 0.95, 1.0,
+             0},
+            {16, 5, &kHarmonic, "1 1 5M 1 4 5M 1 1", kBattle | kCanon | kArp, Treatment::Inverted,
+             Voice::Strings, 0, 2, 0.9, 0.95, 0},
+            {8, 1, &kLydian, "1 2 1 7 1 2 6 5", kDrone | kPad | kBass | kArp | kMelody | kBells,
+             Treatment::Augmented, Voice::Organ, 0, 0, 0.75, 0.85, 0.6, 0.75},
+            {8, 0, &kHarmonic, "1 1 6 6 4 4 5M 5M", kDrone | kBattle | kCounter, Treatment::Sequence,
+             Voice::Brass, 0, 2, 0.7, 1.0, 0.2},
+            {16, 0, &kHarmonic, "1 6 4 5M 6 4 5M 1", kDrone | kBattle | kCounter | kBells, Treatment::Recall,
+             Voice::Brass, 0, 3, 1.0, 1.0, 0},
+            {4, 0, &kIonian, "1 6 1 5", kDrone | kPad | kBass | kArp | kMelody | kCounter | kBells | kDrums,
+             Treatment::Recall, Voice::Brass, 0, 1, 0.9, 0.95, 0, 0.5},
+            {4, 0, &kIonian, "4 5 5 1", kDrone | kPad | kMelody | kCounter | kDrums | kBells | kStabs,
+             Treatment::Answer, Voice::Brass, 0, 0, 0.9, 0.7, 0.2, 0.5},
+        }};
+    // War drums, but under the voices and the horns rather than over them.
+    style.drums = 0.6;
+    style.bell = 24;
+    style.stabs = "x..x..x...x.x...";
+    style.recall = kAshenTheme;
+    style.crash = true;
+    return style;
 }
 
 // ---- Arranging ----
@@ -786,6 +882,11 @@ std::vector<Chord> parseChords(const char* title, const Section& section) {
 std::vector<Step> melodyOf(const Style& style, const Section& section) {
     const std::vector<Step> theme = parsePhrase(style.title, style.theme);
     const std::vector<Step> answer = parsePhrase(style.title, style.answer);
+    if (section.treatment == Treatment::Recall && style.recall == nullptr) {
+        throw ContentError(std::string(style.title) + ": nothing to recall");
+    }
+    const std::vector<Step> recalled =
+        section.treatment == Treatment::Recall ? parsePhrase(style.title, style.recall) : theme;
     std::vector<Step> phrases;
     const auto append = [&phrases](const std::vector<Step>& steps) {
         phrases.insert(phrases.end(), steps.begin(), steps.end());
@@ -798,9 +899,10 @@ std::vector<Step> melodyOf(const Style& style, const Section& section) {
         case Treatment::Augmented:
         case Treatment::Answer:
         case Treatment::Inverted:
+        case Treatment::Recall:
             for (int n = 0; total < wanted; ++n) {
                 std::vector<Step> phrase =
-                    n % 2 == 0 && section.treatment != Treatment::Answer ? theme : answer;
+                    n % 2 == 0 && section.treatment != Treatment::Answer ? recalled : answer;
                 if (section.treatment == Treatment::Inverted && n % 2 == 0) {
                     for (Step& step : phrase) {
                         step.degree = 2 * theme[0].degree - step.degree;
@@ -866,11 +968,11 @@ class Arranger {
   public:
     explicit Arranger(const Style& style)
         : style_(style), beat_(60.0 / style.bpm), seed_(noise::hashText(style.title)) {
-        int bars = 0;
+        double seconds = kTail;
         for (const Section& section : style.sections) {
-            bars += section.bars;
+            seconds += section.bars * 4.0 * beatOf(section);
         }
-        out_.assign(static_cast<size_t>((bars * 4.0 * beat_ + kTail) * kRate), 0.0);
+        out_.assign(static_cast<size_t>(seconds * kRate), 0.0);
         wind_.assign(out_.size(), 0.0);
     }
 
@@ -879,7 +981,7 @@ class Arranger {
         for (size_t s = 0; s < style_.sections.size(); ++s) {
             const bool ending = s + 1 == style_.sections.size();
             section(style_.sections[s], start, ending);
-            start += style_.sections[s].bars * 4.0 * beat_;
+            start += style_.sections[s].bars * 4.0 * beatOf(style_.sections[s]);
         }
         blowWind();
         return out_;
@@ -891,11 +993,13 @@ class Arranger {
   private:
     uint32_t nextSeed() { return seed_ = noise::mix(seed_ + 0x9E3779B9u); }
 
+    double beatOf(const Section& section) const { return beat_ / section.pace; }
+
     void section(const Section& section, double start, bool ending) {
         const std::vector<Chord> chords = parseChords(style_.title, section);
         const int tonic = style_.key + section.shift;
-        const double bar = 4.0 * beat_;
-        const double sixteenth = beat_ / 4.0;
+        const double bar = 4.0 * beatOf(section);
+        const double sixteenth = beatOf(section) / 4.0;
         const auto loudness = [&section](double b) {
             return section.bars > 1 ? section.from + (section.to - section.from) * b / (section.bars - 1)
                                     : section.from;
@@ -986,8 +1090,8 @@ class Arranger {
             }
 
             if ((section.layers & kBells) && b % 2 == 0) {
-                synth_.note(out_, at, Voice::Bell, tonic + 36, last ? bar + ring : bar * 1.8, 0.12 * level,
-                            0);
+                synth_.note(out_, at, Voice::Bell, tonic + style_.bell, last ? bar + ring : bar * 1.8,
+                            0.12 * level, 0);
             }
 
             if (section.layers & kDrums) {
@@ -1003,7 +1107,25 @@ class Arranger {
                     // A fill grows louder to the next section's first beat.
                     const double swell = fill ? 0.6 + 0.4 * static_cast<double>(step) / 15.0 : 1.0;
                     synth_.drum(out_, at + static_cast<double>(step) * sixteenth, c,
-                                drumGain(c) * level * swell, nextSeed());
+                                drumGain(c) * level * swell * style_.drums, nextSeed());
+                }
+                if (style_.crash && b == 0 && section.density >= 2) {
+                    synth_.drum(out_, at, 'X', drumGain('X') * level * style_.drums, nextSeed());
+                }
+            }
+
+            if ((section.layers & kStabs) && style_.stabs != nullptr) {
+                // Close chords in the horn's middle register, short and hard; the last bar holds its first.
+                for (size_t step = 0; step < 16 && style_.stabs[step] != '\0'; ++step) {
+                    if (style_.stabs[step] != 'x' || (last && step > 0)) {
+                        continue;
+                    }
+                    const double held = last ? bar + ring : sixteenth * 1.6;
+                    for (const int tone : chord.tones) {
+                        synth_.note(out_, at + static_cast<double>(step) * sixteenth, Voice::Brass,
+                                    placeAbove((tonic + tone) % 12, style_.key + 22), held, 0.075 * level,
+                                    nextSeed());
+                    }
                 }
             }
         }
@@ -1015,19 +1137,20 @@ class Arranger {
 
     void melody(const Section& section, double start, bool ending) {
         const std::vector<Step> steps = melodyOf(style_, section);
+        const double beat = beatOf(section);
         const int tonic = style_.key + 24 + 12 * section.octave + section.shift;
-        const double end = start + section.bars * 4.0 * beat_;
+        const double end = start + section.bars * 4.0 * beat;
         const double legato = section.lead == Voice::Strings || section.lead == Voice::Organ ? 0.98 : 0.9;
         const double gain = section.lead == Voice::Organ ? 0.16 : section.lead == Voice::Strings ? 0.2 : 0.24;
         double at = start;
         for (size_t i = 0; i < steps.size() && at < end - 1e-6; ++i) {
             const Step& step = steps[i];
-            const double beats = std::min(step.beats, (end - at) / beat_);
+            const double beats = std::min(step.beats, (end - at) / beat);
             if (!step.rest) {
                 const double position = (at - start) / (end - start);
                 const double level = section.from + (section.to - section.from) * position;
-                const bool final = ending && at + beats * beat_ >= end - 1e-6;
-                const double length = final ? beats * beat_ + kTail - 2.0 : beats * beat_ * legato;
+                const bool final = ending && at + beats * beat >= end - 1e-6;
+                const double length = final ? beats * beat + kTail - 2.0 : beats * beat * legato;
                 const int midi = tonic + degreeSemitones(*section.scale, step.degree) + step.alter;
                 synth_.note(out_, at, section.lead, midi, length, gain * level, nextSeed());
                 if (section.layers & kCounter) {
@@ -1035,11 +1158,11 @@ class Arranger {
                     synth_.note(out_, at, style_.counter, below, length, 0.6 * gain * level, nextSeed());
                 }
                 if ((section.layers & kCanon) && !final) {
-                    synth_.note(out_, at + 2.0 * beat_, style_.counter, midi - 12, length,
-                                0.55 * gain * level, nextSeed());
+                    synth_.note(out_, at + 2.0 * beat, style_.counter, midi - 12, length, 0.55 * gain * level,
+                                nextSeed());
                 }
             }
-            at += beats * beat_;
+            at += beats * beat;
         }
     }
 
@@ -1116,8 +1239,10 @@ Style styleOf(int track) {
             return metalWorks();
         case 4:
             return timberLodge();
-        default:
+        case 5:
             return emberDeep();
+        default:
+            return cinderThrone();
     }
 }
 

@@ -1,4 +1,4 @@
-// The game's music: a small synthesiser plays five pieces written here as motifs and sections, and the
+// The game's music: a small synthesiser plays six pieces written here as motifs and sections, and the
 // pieces are stored as the Ogg Vorbis track files that stand for the tracks of the music disc. A level's
 // piece plays once, so each lasts as long as a level usually takes.
 #pragma once
@@ -11,7 +11,7 @@ namespace ch::content {
 
 constexpr int kMusicRate = 22050;
 // Disc track 1 is the menu's music, track n + 1 level n's.
-constexpr int kMusicTracks = 5;
+constexpr int kMusicTracks = 6;
 // A track's highest sample as mastered: the game mixes the music at half volume under effects stored at
 // their own level, and this leaves room for a fight's effects started in one instant.
 constexpr double kMusicPeak = 0.4;
@@ -33,6 +33,7 @@ enum class Voice {
     Flute,    // a breathy recorder
     Bell,     // an inharmonic struck bell that rings on
     Growl,    // a plucked, biting frequency-modulated bass
+    Choir,    // low voices singing "oh": three detuned singers through the vowel's formants
 };
 
 // One note of one voice alone, dry, held for the given time and followed by its release: the building
