@@ -166,20 +166,26 @@ class ShippedLevels : public ::testing::Test, protected test::LevelPieces {
             archive.ReleaseAll();
         }
     }
-};
 
-TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheEntranceHall) {
-    buildBoth("level1", [](const World& world) {
+    // A level of 32 x 32 cells (faces keep world coordinates in 16 bits, so with cells of 1024 a level
+    // reaches at most 32 cells each way) whose player, the view's viewer, starts at the middle of the cell
+    // of a column and a map line as written.
+    static void expectStart(const World& world, int32_t column, int32_t line) {
         EXPECT_EQ(world.levelWidth, 32);
         EXPECT_EQ(world.levelLength, 32);
-        // Faces keep world coordinates in 16 bits: a level reaches at most 32 cells of 1024 each way.
         EXPECT_LE(world.levelWidth * world.cellSide, 32768);
         EXPECT_LE(world.levelLength * world.cellSide, 32768);
         ASSERT_NE(world.startObject, nullptr);
         EXPECT_EQ(world.viewer, world.startObject);
+        EXPECT_EQ(world.startPlacement.x, column * 1024 + 512);
+        EXPECT_EQ(world.startPlacement.z, (32 - 1 - line) * 1024 + 512);
+    }
+};
+
+TEST_F(ShippedLevels, LevelOneBuildsWithThePlayerInTheEntranceHall) {
+    buildBoth("level1", [](const World& world) {
         // Column 12 of map line 28, looking east at the lit way out.
-        EXPECT_EQ(world.startPlacement.x, 12 * 1024 + 512);
-        EXPECT_EQ(world.startPlacement.z, (31 - 28) * 1024 + 512);
+        expectStart(world, 12, 28);
         EXPECT_EQ(world.startPlacement.heading, 270);
         EXPECT_EQ(world.startPlacement.y, -600);
         // Walls, steps and floors all made faces somewhere.
@@ -226,16 +232,8 @@ TEST_F(ShippedLevels, LevelOnesFirstMonsterLetsAPlayerStandingStillLiveFifteenSe
 
 TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
     buildBoth("level2", [](const World& world) {
-        EXPECT_EQ(world.levelWidth, 32);
-        EXPECT_EQ(world.levelLength, 32);
-        // The view keeps face corners in 16 bits: a cell beyond them would wrap and draw nothing.
-        EXPECT_LE(world.levelWidth * world.cellSide, 32768);
-        EXPECT_LE(world.levelLength * world.cellSide, 32768);
-        ASSERT_NE(world.startObject, nullptr);
-        EXPECT_EQ(world.viewer, world.startObject);
         // Column 5 of the map's third line from the bottom, on the bay's floor.
-        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
-        EXPECT_EQ(world.startPlacement.z, 2 * 1024 + 512);
+        expectStart(world, 5, 29);
         EXPECT_EQ(world.startPlacement.y, -600);
         const auto* acid = dynamic_cast<const HazardFloorObject*>(world.object('A'));
         ASSERT_NE(acid, nullptr);
@@ -263,13 +261,8 @@ TEST_F(ShippedLevels, LevelTwoBuildsWithThePlayerInTheLoadingBay) {
 // up on a landing in the sawmill, and a way out that leads on to the caverns.
 TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTheSawmill) {
     buildBoth("level3", [this](const World& world) {
-        EXPECT_EQ(world.levelWidth, 32);
-        EXPECT_EQ(world.levelLength, 32);
-        ASSERT_NE(world.startObject, nullptr);
-        EXPECT_EQ(world.viewer, world.startObject);
         // Column 5 of the map's line 29, on the hall's floor.
-        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
-        EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
+        expectStart(world, 5, 29);
         EXPECT_EQ(world.startPlacement.y, -600);
         EXPECT_EQ(state.finalLevel, 0);
         // A teleport goes where its target stands: the target must be placed on the map, in one cell.
@@ -296,13 +289,8 @@ TEST_F(ShippedLevels, LevelThreeBuildsWithThePlayerInTheLodgeAndItsLiftLandsInTh
 // the portal beside it does.
 TEST_F(ShippedLevels, LevelFourBuildsWithEveryKindOfTeleportAndAnExitPool) {
     buildBoth("level4", [this](const World& world) {
-        EXPECT_EQ(world.levelWidth, 32);
-        EXPECT_EQ(world.levelLength, 32);
-        ASSERT_NE(world.startObject, nullptr);
-        EXPECT_EQ(world.viewer, world.startObject);
         // Column 5 of map line 29, looking up the map.
-        EXPECT_EQ(world.startPlacement.x, 5 * 1024 + 512);
-        EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
+        expectStart(world, 5, 29);
         EXPECT_EQ(world.startPlacement.heading, 0);
         EXPECT_EQ(state.finalLevel, 0);
         const std::vector<bool> reached = reachableCells(world);
@@ -343,13 +331,8 @@ TEST_F(ShippedLevels, LevelFourBuildsWithEveryKindOfTeleportAndAnExitPool) {
 // calls out its waves, one of which holds one of every kind that walks.
 TEST_F(ShippedLevels, LevelFiveEndsTheCampaignWithWavesAWakingHitAndACrawl) {
     buildBoth("level5", [this](World& world) {
-        EXPECT_EQ(world.levelWidth, 32);
-        EXPECT_EQ(world.levelLength, 32);
-        ASSERT_NE(world.startObject, nullptr);
-        EXPECT_EQ(world.viewer, world.startObject);
         // Column 3 of map line 29, looking up the map.
-        EXPECT_EQ(world.startPlacement.x, 3 * 1024 + 512);
-        EXPECT_EQ(world.startPlacement.z, (32 - 1 - 29) * 1024 + 512);
+        expectStart(world, 3, 29);
         EXPECT_EQ(world.startPlacement.heading, 0);
         EXPECT_EQ(state.finalLevel, 1);
         const std::vector<bool> reached = reachableCells(world);
