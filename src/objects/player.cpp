@@ -467,8 +467,13 @@ void PlayerObject::triggersAndTeleports(GameObject* q) {
 void PlayerObject::select(int16_t slot) {
     WeaponObject* weapon = weaponIn(slot);
     WeaponObject* current = weaponIn(currentWeaponSlot);
+    // A slot already named next is ignored only while the switch to it is under way: walking over a weapon
+    // names it next without switching when it is carried already or the weapon in hand is busy, and its
+    // key must still bring it up then.
+    const bool switchingToIt =
+        slot == nextWeaponSlot && current != nullptr && current->weaponState == WeaponState::Lowering;
     if (isDead() || weapon == nullptr || weapon == current || ammo[static_cast<size_t>(slot)] == 0 ||
-        slot == nextWeaponSlot) {
+        switchingToIt) {
         return;
     }
     nextWeaponSlot = slot;

@@ -1435,6 +1435,39 @@ TEST_F(PlayerTest, RunningDryFallsBackToTheHighestSlotWithAmmunition) {
     EXPECT_EQ(player().weaponPending, 0);
 }
 
+// Walking over a weapon already carried, or onto a new one while the weapon in hand is busy firing, names it
+// the next weapon without switching; its number must still switch to it then, or the key would do nothing
+// until another weapon had been chosen.
+TEST_F(PlayerTest, AWeaponNamedNextWithoutASwitchCanStillBeSelected) {
+    build(kCorridor, kOpenFloor);
+    auto& crossbow = dynamic_cast<WeaponObject&>(*world->object('g'));
+    auto& sling = dynamic_cast<WeaponObject&>(*world->object('G'));
+    player().give(53, 20);
+    player().give(54, 10);
+    ticks(12);
+    player().select(3);
+    ticks(12);
+    ASSERT_EQ(player().currentWeaponSlot, 3);
+    ASSERT_EQ(crossbow.weaponState, WeaponState::Ready);
+
+    player().addWeapon(sling);  // the sling lying in the way, already carried
+    EXPECT_EQ(player().nextWeaponSlot, 4);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready) << "no switch for a weapon already carried";
+    player().select(4);
+    ticks(12);
+    EXPECT_EQ(player().currentWeaponSlot, 4);
+    EXPECT_EQ(sling.weaponState, WeaponState::Ready);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Hidden);
+
+    // While a switch is under way, asking again for the weapon coming up changes nothing.
+    player().select(3);
+    ASSERT_EQ(sling.weaponState, WeaponState::Lowering);
+    player().select(3);
+    ticks(12);
+    EXPECT_EQ(player().currentWeaponSlot, 3);
+    EXPECT_EQ(crossbow.weaponState, WeaponState::Ready);
+}
+
 TEST_F(PlayerTest, WalkingOverAWeaponTakesIt) {
     build({"XXXXX", "X   X", "X   X", "X   X", "X   X", "X g X", "X M X", "XXXXX"}, kOpenFloor);
     const auto& crossbow = dynamic_cast<WeaponObject&>(*world->object('g'));
