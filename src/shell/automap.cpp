@@ -399,7 +399,7 @@ void Automap::draw(Canvas& canvas, const World& world, const Placement& viewer,
 
     // The player: an arrow along its heading, of a size that reads at every zoom.
     const int32_t length =
-        std::clamp(cellPixels * 7 / 10, std::max(canvas.height / 28, 4), std::max(canvas.height / 12, 4));
+        std::clamp(cellPixels * 7 / 10, std::max(canvas.height / 24, 4), std::max(canvas.height / 12, 4));
     int64_t upX = 0;
     int64_t upY = -(1 << kTrigShift);
     if (!rotating_) {
