@@ -88,7 +88,8 @@ struct MapFrame {
     bool rotating;
 };
 
-// North up at the smallest and the largest video mode, and turned with a player looking north-west.
+// North up at the smallest and the largest video mode, and turned with a player looking 30 degrees west of
+// north.
 constexpr MapFrame kFrames[] = {
     {"map-320x200", 320, 200, 0, false},
     {"map-1024x768", 1024, 768, 0, false},
