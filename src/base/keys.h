@@ -10,6 +10,7 @@ namespace Key {
 constexpr uint8_t LeftButton = 0x01;
 constexpr uint8_t RightButton = 0x02;
 constexpr uint8_t Backspace = 0x08;
+constexpr uint8_t Tab = 0x09;
 constexpr uint8_t Enter = 0x0D;
 constexpr uint8_t Shift = 0x10;
 constexpr uint8_t Control = 0x11;

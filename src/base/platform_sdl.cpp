@@ -44,6 +44,7 @@ constexpr KeyMapping kKeyMap[] = {
     {SDL_SCANCODE_HOME, Key::Home},
     {SDL_SCANCODE_END, Key::End},
     {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+    {SDL_SCANCODE_TAB, Key::Tab},
     {SDL_SCANCODE_PRINTSCREEN, Key::PrintScreen},
     {SDL_SCANCODE_KP_PLUS, Key::NumpadAdd},
     {SDL_SCANCODE_EQUALS, Key::EqualsPlus},

@@ -18,6 +18,7 @@
 #include "graphics/shading.h"
 #include "render/camera.h"
 #include "render/rasteriser.h"
+#include "shell/automap.h"
 #include "shell/checkpoint.h"
 #include "shell/demo.h"
 #include "shell/input.h"
@@ -110,6 +111,8 @@ class Game {
     Placement viewpoint;
     Camera lastCamera;
     Prompt prompt;
+    // The map on Tab, beside the game: what the player has seen of the running level.
+    Automap automap;
 
     // Demos: the number of the last demo chosen (-1 before the first) and the running level's words.
     int32_t demoNumber = -1;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/keys.h"
 #include "formats/loaders.h"
 #include "graphics/palette.h"
 #include "objects/door.h"
@@ -35,6 +36,10 @@ constexpr int16_t kAnnouncedAttempts = 10;
 constexpr const char* kWaitPicture = "WAITMSG.SPR";
 constexpr const char* kGamePalette = "GAMEP1";
 constexpr const char* kContinueHint = "Press Enter to go on";
+// The map's keys, which the game itself leaves unused: Tab shows and hides it, N turns it between north up
+// and the player's heading up.
+constexpr uint8_t kMapKey = Key::Tab;
+constexpr uint8_t kMapTurnKey = Key::letter('N');
 
 int32_t systemTick(Platform& platform) {
     return static_cast<int32_t>(platform.upTimeMs() / kSystemTickMs);
@@ -380,6 +385,11 @@ void startLevel(Game& game, const std::string& levelFile, DemoMode demoMode) {
     s.levelTime.stop(game.platform);
     s.levelTime.start(game.platform);
     game.display->ClearBackBuffer(0);
+
+    // Every level starts with an empty, hidden map; a map key still held from before acts only when pressed
+    // again.
+    game.automap.startLevel(*game.world, game.frame.format);
+    game.automap.held = {game.platform.asyncKeyState(kMapKey), game.platform.asyncKeyState(kMapTurnKey)};
 }
 
 void endLevel(Game& game) {
@@ -483,6 +493,30 @@ std::optional<TickResult> readTick(Game& game, uint32_t& word) {
     return std::nullopt;
 }
 
+// The map's keys, read beside the command word: each acts once per press. While the map shows, "+" and "-"
+// zoom it instead of sizing the view, so their bits leave the word (and a recording holds nothing of them).
+void readMapKeys(Game& game, uint32_t& word) {
+    Automap& map = game.automap;
+    const bool toggle = game.platform.asyncKeyState(kMapKey);
+    const bool turn = game.platform.asyncKeyState(kMapTurnKey);
+    if (toggle && !map.held.toggle) {
+        map.show(!map.shown());
+    }
+    if (turn && !map.held.turn && map.shown()) {
+        map.setRotating(!map.rotating());
+    }
+    map.held = {toggle, turn};
+    if (map.shown()) {
+        if ((word & Command::ViewLarger) != 0) {
+            map.zoomIn();
+        }
+        if ((word & Command::ViewSmaller) != 0) {
+            map.zoomOut();
+        }
+        word &= ~(Command::ViewLarger | Command::ViewSmaller);
+    }
+}
+
 // The drawing stage: the rendered frame, the weapon in hand, the map or the status panel, the flash.
 void drawTick(Game& game, PlayerObject& player, bool drawing, uint32_t& word) {
     GameState& s = game.state;
@@ -495,7 +529,12 @@ void drawTick(Game& game, PlayerObject& player, bool drawing, uint32_t& word) {
     }
     finishFrame(game, drawing, &player);
 
-    if (drawing && panelVisible(game) && (word & Command::MapView) == 0) {
+    // The map, when it shows, takes the place of the view and of the weapon in hand; the panel stays.
+    const bool mapShown = game.automap.shown();
+    if (mapShown && (drawing || s.phase == kAnnouncePhase)) {
+        game.automap.draw(*game.canvas, *game.world, game.viewpoint, game.angles);
+    }
+    if (drawing && panelVisible(game) && (word & Command::MapView) == 0 && !mapShown) {
         if (WeaponObject* weapon = player.weapons[static_cast<size_t>(player.currentWeaponSlot)]) {
             game.level.camera = &game.lastCamera;
             weapon->drawOverlay();
@@ -545,6 +584,10 @@ TickResult applyWord(Game& game, PlayerObject& player, uint32_t word) {
 
     const PlayerStatus status = player.perTickStatus();
     waitForNewPressToContinue(game, player, word);
+    // A player restarted after a death starts out in the view, as at the level's start.
+    if (status == PlayerStatus::Restarted) {
+        game.automap.show(false);
+    }
     if (status != PlayerStatus::Playing) {
         s.phase = 1;
         setPanelMessage(game, " ");
@@ -598,7 +641,10 @@ TickResult levelTick(Game& game) {
     if (const std::optional<TickResult> result = readTick(game, word)) {
         return *result;
     }
+    readMapKeys(game, word);
     const bool drawing = simulateTick(game, false);
+    // What the tick's view saw goes on the map.
+    game.automap.noteSeen(game.view.visibleCells());
     PlayerObject& player = *game.level.player;
     drawTick(game, player, drawing, word);
     return applyWord(game, player, word);

@@ -1,7 +1,8 @@
 // The recorded runs (content/runs, recorded by the content build into data/run<n>.cmd) replayed headless as
 // one campaign from a new game: every level must end at its exit with the checkpoint it wrote before, and
 // the logic state at every level tick must digest as it did before (run_digests.txt). The same words are
-// replayed at two video modes and view sizes: drawing must not change what happens.
+// replayed at two video modes and view sizes, and with the map on Tab shown: drawing must not change what
+// happens.
 //
 // The digests change whenever a level, a run script or the logic of movement, doors, weapons, projectiles
 // or monsters changes. When such a change is meant, run `run_replay_tests --update-run-digests` to write
@@ -186,6 +187,7 @@ struct LevelRecord {
     std::vector<std::string> places;  // "x z health" at ticks 0, 10, 20, ...
     std::string end;
     std::string firstDifference;  // filled while comparing
+    size_t mapTicks = 0;          // ticks after which the map was showing
 };
 
 struct Campaign {
@@ -231,9 +233,11 @@ void drawSecondViews(Game& game, View& view, SecondView second) {
 // Plays the whole campaign from a new game with the recorded words. `expected` (when given) is compared as
 // the play goes, so that a difference is reported with the state it arose in; with stopAtDifference the
 // play ends there.
+// With showMap, Tab is pressed whenever a level runs without its map, so that the map is drawn on every
+// tick.
 Campaign replay(const std::map<int, std::vector<uint32_t>>& runs, const std::string& settings,
-                const Campaign* expected, SecondView second = SecondView::None,
-                bool stopAtDifference = false) {
+                const Campaign* expected, SecondView second = SecondView::None, bool stopAtDifference = false,
+                bool showMap = false) {
     test::GameHarness h(CH_BUILT_DATA_DIR, settings + "MaxLevel=" + std::to_string(runs.size()) + "\n");
     h.start();
     Game& game = h.game;
@@ -284,6 +288,11 @@ Campaign replay(const std::map<int, std::vector<uint32_t>>& runs, const std::str
         LevelRecord& record = result.levels[level];
         const size_t tick = record.digests.size();
         record.digests.push_back(digest(game));
+        if (game.automap.shown()) {
+            ++record.mapTicks;
+        } else if (showMap) {
+            h.press(Key::Tab);
+        }
         if (tick % 10 == 0) {
             const Placement& p = game.level.player->placement;
             record.places.push_back(std::to_string(p.x) + " " + std::to_string(p.z) + " " +
@@ -381,6 +390,7 @@ Campaign parse(const std::string& path) {
 struct ReplaySetup {
     const char* id;  // the test's name
     const char* settings;
+    bool showMap = false;
 };
 
 // How a setup shows in a test's report.
@@ -388,10 +398,12 @@ void PrintTo(const ReplaySetup& setup, std::ostream* out) {
     *out << setup.id;
 }
 
-// 320 x 200 with the whole view, and 1024 x 768 with a smaller window.
+// 320 x 200 with the whole view, 1024 x 768 with a smaller window, and 640 x 480 with the map drawn
+// every tick.
 constexpr ReplaySetup kSetups[] = {
     {"Video320x200FullView", "Video=0\nWin=32\n"},
     {"Video1024x768View20", "Video=5\nWin=20\n"},
+    {"Video640x480MapShown", "Video=3\nWin=32\n", true},
 };
 
 // Each setup is a test of its own, so that the two replay side by side.
@@ -409,7 +421,8 @@ TEST_P(RunReplay, EveryRecordedRunEndsAtItsExitAndPlaysAsBefore) {
         std::printf("wrote %s\n", CH_RUN_DIGESTS_FILE);
     }
 
-    const Campaign actual = writes ? expected : replay(runs, setup.settings, &expected);
+    const Campaign actual =
+        writes ? expected : replay(runs, setup.settings, &expected, SecondView::None, false, setup.showMap);
     ASSERT_EQ(actual.levels.size(), runs.size()) << "the campaign stopped before its last level";
     for (const auto& [level, record] : actual.levels) {
         SCOPED_TRACE("level " + std::to_string(level));
@@ -424,6 +437,12 @@ TEST_P(RunReplay, EveryRecordedRunEndsAtItsExitAndPlaysAsBefore) {
         EXPECT_EQ(record.digests.size(), e->second.digests.size())
             << "the level took another number of ticks";
         EXPECT_EQ(record.end, e->second.end) << "the level ended differently";
+        if (setup.showMap) {
+            // Every tick but the level's start (recorded before its first tick) ran with the map.
+            EXPECT_EQ(record.mapTicks + 1, record.digests.size()) << "ticks without the map";
+        } else {
+            EXPECT_EQ(record.mapTicks, 0u);
+        }
     }
 }
 

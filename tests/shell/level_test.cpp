@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/keys.h"
@@ -30,7 +31,9 @@ namespace {
 // 320 x 240.
 class LevelTest : public ::testing::Test {
   protected:
-    test::GameHarness h{CH_BUILT_DATA_DIR};
+    explicit LevelTest(std::string_view settings = "") : h(CH_BUILT_DATA_DIR, settings) {}
+
+    test::GameHarness h;
     Game& game = h.game;
     GameState& s = h.game.state;
 
@@ -252,6 +255,101 @@ void movePlayerOnto(World& world, PlayerObject& player, uint8_t code) {
         }
     }
     FAIL() << "no '" << static_cast<char>(code) << "' in the level";
+}
+
+// The map on Tab shows while the game goes on; meanwhile "+" and "-" zoom it instead of sizing the view,
+// and N turns it with the player. Hidden, it leaves those keys to the view and N does nothing.
+TEST_F(LevelTest, TheMapOnTabZoomsWithPlusAndMinusAndTurnsWithN) {
+    playUntilAnnounced();
+    const int16_t size = s.runningViewSize;
+    h.press(Key::letter('N'));
+    h.steps(2);
+    EXPECT_FALSE(game.automap.rotating());
+
+    h.press(Key::Tab);
+    h.steps(2);
+    ASSERT_TRUE(game.automap.shown());
+    // The player's arrow is in the middle of the frame presented.
+    const auto& frame = static_cast<MemoryDisplay&>(*game.display).presentedFrame();
+    const int32_t w = game.canvas->width;
+    EXPECT_EQ(frame[static_cast<size_t>(game.canvas->height / 2 * w + w / 2)], game.automap.colours().player);
+    const int32_t lastTick = s.lastTick;
+    const int32_t zoom = game.automap.zoom();
+    h.press(Key::EqualsPlus);
+    h.steps(3);
+    EXPECT_EQ(game.automap.zoom(), zoom - 1);
+    for (const uint8_t key : {Key::Minus, Key::NumpadSubtract}) {
+        h.press(key);
+        h.steps(3);
+    }
+    EXPECT_EQ(game.automap.zoom(), zoom + 1);
+    EXPECT_EQ(s.runningViewSize, size);
+    EXPECT_NE(s.lastTick, lastTick) << "the level goes on";
+    h.press(Key::letter('N'));
+    h.steps(2);
+    EXPECT_TRUE(game.automap.rotating());
+
+    h.press(Key::Tab);
+    h.steps(2);
+    EXPECT_FALSE(game.automap.shown());
+    h.press(Key::Minus);
+    h.steps(3);
+    EXPECT_EQ(s.runningViewSize, size - 1);
+    EXPECT_EQ(game.automap.zoom(), zoom + 1);
+}
+
+// Tab held through a death: the player starts again in the view, and the held key does nothing until it is
+// pressed anew.
+TEST_F(LevelTest, TabHeldThroughADeathLeavesNoMapBehind) {
+    playUntilAnnounced();
+    h.keyDown(Key::Tab);
+    h.steps(2);
+    ASSERT_TRUE(game.automap.shown());
+    player().give(0, -1000);
+    ASSERT_TRUE(h.stepUntil([&] { return message() == "Press Enter to go on"; }, 200));
+    h.press(Key::Enter);
+    ASSERT_TRUE(h.stepUntil([&] { return s.phase < 6; }, 10)) << "restarted";
+    h.steps(10);
+    EXPECT_FALSE(game.automap.shown());
+    h.keyUp(Key::Tab);
+    h.steps(2);
+    EXPECT_FALSE(game.automap.shown());
+    h.press(Key::Tab);
+    h.steps(2);
+    EXPECT_TRUE(game.automap.shown());
+}
+
+// Two levels, so that the first one's exit leads on to the second.
+class TwoLevelTest : public LevelTest {
+  protected:
+    TwoLevelTest() : LevelTest("MaxLevel=2\n") {}
+};
+
+// Tab held through a level's exit: the next level starts with an empty map that does not show, and the held
+// key does nothing until it is pressed anew.
+TEST_F(TwoLevelTest, TabHeldThroughALevelExitLeavesNoMapBehind) {
+    playUntilAnnounced();
+    h.keyDown(Key::Tab);
+    h.steps(2);
+    ASSERT_TRUE(game.automap.shown());
+    movePlayerOnto(*game.world, player(), 'E');
+    ASSERT_TRUE(h.stepUntil([&] { return game.prompt.open; }, 20));
+    h.press(Key::Enter);
+    ASSERT_TRUE(h.stepUntil([&] { return inLevel() && s.levelNumber == 2; }, 20));
+    EXPECT_FALSE(game.automap.shown());
+    for (int32_t cell = 0; cell < game.world->levelWidth * game.world->levelLength; ++cell) {
+        ASSERT_FALSE(game.automap.seen(cell)) << "cell " << cell << " seen before the level's first tick";
+    }
+    for (int i = 0; i < 10; ++i) {
+        h.steps(1);
+        EXPECT_FALSE(game.automap.shown()) << "tick " << i;
+    }
+    h.keyUp(Key::Tab);
+    h.steps(2);
+    EXPECT_FALSE(game.automap.shown());
+    h.press(Key::Tab);
+    h.steps(2);
+    EXPECT_TRUE(game.automap.shown());
 }
 
 // The level's objects sound through the window's output: each name is read once, a flask taken plays its
