@@ -61,6 +61,7 @@ inline constexpr SettingKey VolumeMusic{"VolumeMusic", 0, 0};
 inline constexpr SettingKey TypeMixing{"TypeMixing", 0, 16};
 // The extras beside the specified game that change what it shows: off unless set to 1.
 inline constexpr SettingKey Windowed{"Windowed", 0, 0, 0, 1, true};
+inline constexpr SettingKey SmoothView{"SmoothView", 0, 0, 0, 1, true};
 inline constexpr SettingKey PanelIcons{"PanelIcons", 0, 0, 0, 1, true};
 inline constexpr SettingKey HurtCue{"HurtCue", 0, 0, 0, 1, true};
 }  // namespace SettingKeys

@@ -176,7 +176,7 @@ void WeaponObject::shoot() {
     }
 }
 
-void WeaponObject::drawOverlay() {
+void WeaponObject::drawOverlay(bool lookOnly) {
     const Camera* camera = services.camera;
     ScreenCanvas* canvas = services.canvas;
     if (camera == nullptr || canvas == nullptr) {
@@ -200,7 +200,7 @@ void WeaponObject::drawOverlay() {
     if (mark == nullptr || mark->currentImageField == nullptr) {
         return;
     }
-    Image* picture = mark->currentImage();
+    Image* picture = lookOnly ? mark->shownImage(mark->placement.x, mark->placement.z) : mark->currentImage();
     const int32_t w = (static_cast<int32_t>(picture->width * canvas->ScaleX) * size) >> 5;
     const int32_t h = (static_cast<int32_t>(picture->height * canvas->ScaleY) * size) >> 5;
     canvas->DrawImage((r.xmin + r.xmax - w) >> 1, (r.ymin + r.ymax - h) >> 1, picture, w, h);

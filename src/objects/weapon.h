@@ -31,7 +31,7 @@ class WeaponObject : public ItemObject {
     // A weapon slot outside 0..9.
     std::string tailFault() const override;
     // The weapon in hand and the aiming mark, drawn over the view on drawing ticks.
-    void drawOverlay() override;
+    void drawOverlay(bool lookOnly = false) override;
 
     void raise();
     void lower();

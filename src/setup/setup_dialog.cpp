@@ -206,8 +206,9 @@ SetupDialog::SetupDialog(std::string programFolder)
         CaptionFrame* extras = new CaptionFrame(9, kExtrasTop, 344, kExtrasHeight, " Extras ");
         // Two columns, filled top to bottom.
         windowed_ = withFont(new Fl_Check_Button(17, kExtrasTop + 20, 160, 17, "Play in a window"));
-        hurtCue_ = withFont(new Fl_Check_Button(17, kExtrasTop + 40, 160, 17, "Show where hits come from"));
-        panelIcons_ = withFont(new Fl_Check_Button(185, kExtrasTop + 20, 160, 17, "Panel icons"));
+        hurtCue_ = withFont(new Fl_Check_Button(17, kExtrasTop + 40, 190, 17, "Show where hits come from"));
+        panelIcons_ = withFont(new Fl_Check_Button(225, kExtrasTop + 20, 130, 17, "Panel icons"));
+        smoothView_ = withFont(new Fl_Check_Button(225, kExtrasTop + 40, 130, 17, "Smooth view"));
         extras->end();
     }
     upper->end();
@@ -242,6 +243,7 @@ SetupValues SetupDialog::values() const {
     values.typeMixing = typeMixing_;
     values.mouseSpeed = static_cast<int32_t>(mouseSpeed_->value());
     values.windowed = windowed_->value() != 0;
+    values.smoothView = smoothView_->value() != 0;
     values.panelIcons = panelIcons_->value() != 0;
     values.hurtCue = hurtCue_->value() != 0;
     return values;
@@ -256,6 +258,7 @@ void SetupDialog::setValues(const SetupValues& values) {
     typeMixing_ = values.typeMixing;
     mouseSpeed_->value(mouseSpeed_->clamp(values.mouseSpeed));
     windowed_->value(values.windowed ? 1 : 0);
+    smoothView_->value(values.smoothView ? 1 : 0);
     panelIcons_->value(values.panelIcons ? 1 : 0);
     hurtCue_->value(values.hurtCue ? 1 : 0);
 }

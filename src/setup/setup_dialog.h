@@ -40,6 +40,7 @@ class SetupDialog : public Fl_Double_Window {
     Fl_Check_Button* highQuality_ = nullptr;
     Fl_Check_Button* soundOff_ = nullptr;
     Fl_Check_Button* windowed_ = nullptr;
+    Fl_Check_Button* smoothView_ = nullptr;
     Fl_Check_Button* panelIcons_ = nullptr;
     Fl_Check_Button* hurtCue_ = nullptr;
 };

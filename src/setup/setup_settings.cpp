@@ -37,6 +37,7 @@ SetupValues loadSetupValues(const std::string& path) {
     values.typeMixing = readSetupSetting(file, SettingKeys::TypeMixing);
     values.mouseSpeed = readSetupSetting(file, SettingKeys::MouseSpeed);
     values.windowed = readSetupSetting(file, SettingKeys::Windowed) != 0;
+    values.smoothView = readSetupSetting(file, SettingKeys::SmoothView) != 0;
     values.panelIcons = readSetupSetting(file, SettingKeys::PanelIcons) != 0;
     values.hurtCue = readSetupSetting(file, SettingKeys::HurtCue) != 0;
     return values;
@@ -57,6 +58,7 @@ void saveSetupValues(const std::string& path, const SetupValues& values) {
     file->setInt(kSettingsSection, SettingKeys::Windowed.name, values.windowed ? 1 : 0);
     file->setInt(kSettingsSection, SettingKeys::PanelIcons.name, values.panelIcons ? 1 : 0);
     file->setInt(kSettingsSection, SettingKeys::HurtCue.name, values.hurtCue ? 1 : 0);
+    file->setInt(kSettingsSection, SettingKeys::SmoothView.name, values.smoothView ? 1 : 0);
     if (!file->save(path)) {
         throw GameError(failure);
     }

@@ -20,6 +20,7 @@ struct SetupValues {
     bool windowed = SettingKeys::Windowed.setupDefault != 0;    // "Extras": "Play in a window"
     bool panelIcons = SettingKeys::PanelIcons.setupDefault != 0;  // "Extras": "Panel icons"
     bool hurtCue = SettingKeys::HurtCue.setupDefault != 0;        // "Extras": "Show where hits come from"
+    bool smoothView = SettingKeys::SmoothView.setupDefault != 0;  // "Extras": "Smooth view"
 
     bool operator==(const SetupValues&) const = default;
 };

@@ -24,6 +24,7 @@
 #include "shell/input.h"
 #include "shell/menu_screen.h"
 #include "shell/settings.h"
+#include "shell/smooth_view.h"
 #include "sound/music.h"
 #include "sound/sound_system.h"
 #include "world/faces.h"
@@ -113,6 +114,8 @@ class Game {
     Prompt prompt;
     // The map on Tab, beside the game: what the player has seen of the running level.
     Automap automap;
+    // The smooth view (an extra): where the last two ticks left the viewpoint and what moves.
+    SmoothView smoothView;
 
     // Demos: the number of the last demo chosen (-1 before the first) and the running level's words.
     int32_t demoNumber = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -106,14 +107,17 @@ void showWaitPicture(Game& game) {
 }
 
 // Runs the game logic once per 55 ms system tick. When the machine fell behind by k ticks, the next k - 1
-// ticks (at most 2) are not drawn.
-void paceFrame(Game& game) {
+// ticks (at most 2) are not drawn. While it waits, whileWaiting (when given) may draw a picture; it returns
+// false when it drew none, and the wait then gives the processor away for a millisecond.
+void paceFrame(Game& game, const std::function<bool()>& whileWaiting = nullptr) {
     GameState& s = game.state;
     Platform& platform = game.platform;
     if (s.skipFrames == 0) {
         int32_t now = systemTick(platform);
         while (now == s.lastTick) {
-            platform.sleepMs(1);
+            if (!whileWaiting || !whileWaiting()) {
+                platform.sleepMs(1);
+            }
             now = systemTick(platform);
         }
         s.skipFrames = static_cast<uint32_t>(now - s.lastTick);
@@ -158,16 +162,97 @@ uint32_t timeStage(Platform& platform, Stage&& stage) {
     return watch.elapsedMs(platform);
 }
 
+// The smooth view (an extra) draws pictures between the ticks of a level in play.
+bool smoothing(const Game& game) {
+    return game.settings.smoothView != 0 && game.state.phase == kPlayingPhase && !game.prompt.open &&
+           game.world != nullptr && game.world->mapMode == 0 && game.app != nullptr;
+}
+
+// The 3D view from a viewpoint and horizon shift between two ticks, built in the smooth view's own view
+// without making anything think, and drawn. Returns the camera it was drawn with.
+Camera drawViewBetween(Game& game, const Placement& viewpoint, int32_t horizonShift) {
+    View& view = game.smoothView.view;
+    game.viewSetup.viewSize = game.state.runningViewSize;
+    view.renderViewWithoutThinking(*game.world, viewpoint, game.viewSetup, horizonShift);
+    Camera camera = game.lastCamera;
+    if (const Camera* c = view.camera()) {
+        camera = *c;
+    }
+    game.rasteriser->setCamera(view.camera());
+    view.finishView(*game.world, 0, *game.rasteriser);
+    game.rasteriser->setCamera(nullptr);
+    return camera;
+}
+
+// The frame as a drawing tick draws it, from a viewpoint and horizon shift between two ticks: the view (or
+// the map), the weapon in hand and the panel as the tick left them, nothing thinking or counting down.
+void drawLookingFrame(Game& game, const Placement& viewpoint, int32_t horizonShift) {
+    Display& display = *game.display;
+    display.ClearBackBuffer(0);
+    display.LockSurface();
+    Camera camera = game.lastCamera;
+    if (!game.automap.shown()) {
+        camera = drawViewBetween(game, viewpoint, horizonShift);
+    }
+    if (game.automap.shown()) {
+        game.automap.draw(*game.canvas, *game.world, viewpoint, game.angles);
+    } else if (panelVisible(game)) {
+        PlayerObject& player = *game.level.player;
+        if (WeaponObject* weapon = player.weapons[static_cast<size_t>(player.currentWeaponSlot)]) {
+            game.level.camera = &camera;
+            weapon->drawOverlay(true);
+            game.level.camera = &game.lastCamera;
+        }
+    }
+    if (panelVisible(game)) {
+        game.panel->drawAgain(game.state.runningViewSize);
+    }
+    display.UnlockSurface();
+}
+
+// While the logic waits for its next tick: a picture part of the way between the last two ticks, at most
+// one every kSmoothFrameMs (the present waits for the screen's refresh where the display can).
+constexpr uint32_t kSmoothFrameMs = 8;
+
+bool drawBetweenTicks(Game& game) {
+    SmoothView& smooth = game.smoothView;
+    const uint32_t now = game.platform.clockMs();
+    if (!smoothing(game) || !smooth.ready() || now - smooth.lastPictureMs < kSmoothFrameMs) {
+        return false;
+    }
+    smooth.lastPictureMs = now;
+    smooth.drawBetween(
+        *game.world, smooth.fractionAt(now),
+        [&game](const Placement& viewpoint, int32_t horizon) { drawLookingFrame(game, viewpoint, horizon); });
+    game.app->presentFrame();
+    return true;
+}
+
 // The simulating stages of a tick, shared by the level and the test run: the pacing, every object's
 // logic and the 3D view computed from the player's viewpoint, each timed. average folds each time into
-// the running figure (the test run's read-out) rather than replacing it.
+// the running figure (the test run's read-out) rather than replacing it. A level tick with the smooth view
+// on draws pictures between the ticks while it waits, and notes where the moving things were and went.
 bool simulateTick(Game& game, bool average) {
     GameState& s = game.state;
-    paceFrame(game);
+    const bool level = !average;
+    if (level && game.settings.smoothView != 0) {
+        paceFrame(game, [&game] { return drawBetweenTicks(game); });
+    } else {
+        paceFrame(game);
+    }
     const bool drawing = s.skipFrames == 0;
+    const bool smooth = level && smoothing(game);
+    if (smooth) {
+        game.smoothView.beforeActions(*game.world);
+    }
     const auto keep = [average](uint32_t& figure, uint32_t ms) { figure = average ? (ms + figure) / 2 : ms; };
     keep(s.logicMs, timeStage(game.platform, [&game] { game.scheduler.runTimedActions(); }));
     game.viewpoint = game.level.player->placement;
+    if (smooth) {
+        game.smoothView.afterActions(game.viewpoint, s.horizonShift, game.platform.clockMs());
+    } else if (level) {
+        game.smoothView.reset();
+    }
     keep(s.viewMs, timeStage(game.platform, [&game] { renderFrame(game); }));
     return drawing;
 }
@@ -180,9 +265,19 @@ void finishFrame(Game& game, bool drawing, PlayerObject* hurtFrom) {
         game.view.finishView(*game.world, 0, *game.rasteriser);
         return;
     }
-    const auto finish = [&game, &s, hurtFrom] {
+    const auto finish = [&game, &s, hurtFrom, drawing] {
         if (hurtFrom != nullptr) {
             applyHurtPalette(game, *hurtFrom);
+        }
+        // With the smooth view the pictures lag the logic by a tick: the tick's own view is built (the logic
+        // needs it) but not drawn, and the picture is the one where the last tick left everything.
+        if (drawing && hurtFrom != nullptr && smoothing(game) && game.smoothView.ready()) {
+            game.view.finishView(*game.world, 1, *game.rasteriser);
+            game.smoothView.drawBetween(*game.world, 0.0,
+                                        [&game](const Placement& viewpoint, int32_t horizon) {
+                                            drawViewBetween(game, viewpoint, horizon);
+                                        });
+            return;
         }
         game.view.finishView(*game.world, static_cast<int32_t>(s.skipFrames), *game.rasteriser);
     };

@@ -54,6 +54,7 @@ Settings readSettings(const SettingsFile& file, uint64_t physicalMemoryBytes) {
     s.mute = read(SettingKeys::Mute);
     s.volumeMusic = read(SettingKeys::VolumeMusic);
     s.windowed = read(SettingKeys::Windowed);
+    s.smoothView = read(SettingKeys::SmoothView);
     s.panelIcons = read(SettingKeys::PanelIcons);
     s.hurtCue = read(SettingKeys::HurtCue);
     return s;

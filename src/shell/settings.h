@@ -36,6 +36,7 @@ struct Settings {
     int32_t volumeMusic = SettingKeys::VolumeMusic.gameDefault;
     // The extras, each off unless its key is 1.
     int32_t windowed = SettingKeys::Windowed.gameDefault;      // play in a window
+    int32_t smoothView = SettingKeys::SmoothView.gameDefault;  // pictures between the ticks
     int32_t panelIcons = SettingKeys::PanelIcons.gameDefault;  // the keys and weapons carried on the panel
     int32_t hurtCue = SettingKeys::HurtCue.gameDefault;        // a mark at the side a hit came from
     int32_t width = 320;

@@ -224,11 +224,13 @@ void StatusPanel::drawCarried(int32_t left, int32_t right, int32_t bottom) {
     }
 }
 
-void StatusPanel::drawHurtCue(int32_t viewSize) {
+void StatusPanel::drawHurtCue(int32_t viewSize, bool countDown) {
     if (hurtCountdown_ <= 0) {
         return;
     }
-    --hurtCountdown_;
+    if (countDown) {
+        --hurtCountdown_;
+    }
     const PlayerObject* player = game_.level.player;
     if (player == nullptr) {
         return;
@@ -275,7 +277,7 @@ void StatusPanel::draw(int32_t viewSize) {
         }
     }
     if (game_.settings.hurtCue != 0) {
-        drawHurtCue(viewSize);
+        drawHurtCue(viewSize, true);
     }
     healthImage_->flags = kImageTransparent;
     ammoImage_->flags = kImageTransparent;
@@ -305,6 +307,29 @@ void StatusPanel::draw(int32_t viewSize) {
                           messageImage_->height);
         flags = 0;
         --messageCountdown;
+    }
+}
+
+void StatusPanel::drawAgain(int32_t viewSize) {
+    const int32_t glyphWidth = canvas_.advance;
+    const int32_t fontHeight = canvas_.lineHeight;
+    if ((flags & kFrameRateMode) == 0) {
+        const int32_t y = canvas_.height - fontHeight - 2;
+        canvas_.DrawImage(glyphWidth, y, healthImage_.get(), healthImage_->width, healthImage_->height);
+        canvas_.DrawImage(canvas_.width - 3 * glyphWidth, y, ammoImage_.get(), ammoImage_->width,
+                          ammoImage_->height);
+        if (game_.settings.panelIcons != 0) {
+            drawCarried(glyphWidth + healthImage_->width + glyphWidth, canvas_.width - 4 * glyphWidth,
+                        canvas_.height - 2);
+        }
+    }
+    if (game_.settings.hurtCue != 0) {
+        drawHurtCue(viewSize, false);
+    }
+    // The last draw showed the message when it counted down to -1 or above.
+    if (messageCountdown >= -1) {
+        canvas_.DrawImage(glyphWidth / 4, fontHeight / 4, messageImage_.get(), messageImage_->width,
+                          messageImage_->height);
     }
 }
 

@@ -86,6 +86,9 @@ class StatusPanel final : public TimedActionList, public StatusPanelPort {
     void showFrameRate();
     // Draws the panel onto the canvas; called on every drawing tick while the panel is visible.
     void draw(int32_t viewSize);
+    // Draws what the last draw showed once more, for a picture between two ticks (the smooth view): nothing
+    // is printed, counted down or cleared.
+    void drawAgain(int32_t viewSize);
     // Draws text centred on the canvas in a box with the given image flags (8: background shows through).
     void drawPrompt(std::string_view text, uint16_t imageFlags);
     // Size of text in the current font: lines end at line feeds, carriage returns take no room, and the
@@ -122,7 +125,7 @@ class StatusPanel final : public TimedActionList, public StatusPanelPort {
     void resizeMessageImage(int32_t w, int32_t h);
     // The extras: the icons between x = left and x = right on the bottom line, and the hurt cue.
     void drawCarried(int32_t left, int32_t right, int32_t bottom);
-    void drawHurtCue(int32_t viewSize);
+    void drawHurtCue(int32_t viewSize, bool countDown);
 
     Game& game_;
     ScreenCanvas& canvas_;

@@ -109,7 +109,9 @@ class GameObject : public TimedActionList {
     virtual Image* shownImage(int32_t x, int32_t z);
     virtual Image* image(int16_t /*n*/) { return currentImageField; }
     virtual int32_t query() { return 0; }
-    virtual void drawOverlay() {}
+    // Draws the object over the view (the weapon in hand). lookOnly: for a picture between two ticks, which
+    // must leave the level as it is (what it shows is asked with shownImage).
+    virtual void drawOverlay(bool /*lookOnly*/ = false) {}
     // Receives a command word and the acting object (may be none). The base stops a shot here.
     virtual void act(uint32_t& word, GameObject* actor);
 

@@ -24,6 +24,7 @@
 #include "base/keys.h"
 #include "base/little_endian.h"
 #include "graphics/angles.h"
+#include "graphics/display.h"
 #include "objects/door.h"
 #include "objects/hazard_floor.h"
 #include "objects/item.h"
@@ -192,6 +193,7 @@ struct LevelRecord {
 
 struct Campaign {
     std::map<int, LevelRecord> levels;
+    int32_t presents = 0;  // pictures shown over the whole campaign
 };
 
 std::string checkpointLine(const std::string& path) {
@@ -331,6 +333,9 @@ Campaign replay(const std::map<int, std::vector<uint32_t>>& runs, const std::str
             }
         }
     }
+    if (const auto* display = dynamic_cast<const MemoryDisplay*>(game.display.get())) {
+        result.presents = display->presentCount();
+    }
     return result;
 }
 
@@ -391,6 +396,7 @@ struct ReplaySetup {
     const char* id;  // the test's name
     const char* settings;
     bool showMap = false;
+    bool smoothView = false;  // pictures are drawn between the ticks too
 };
 
 // How a setup shows in a test's report.
@@ -398,12 +404,15 @@ void PrintTo(const ReplaySetup& setup, std::ostream* out) {
     *out << setup.id;
 }
 
-// 320 x 200 with the whole view, 1024 x 768 with a smaller window, and 640 x 480 with the map drawn
-// every tick.
+// 320 x 200 with the whole view, 1024 x 768 with a smaller window, 640 x 480 with the map drawn every
+// tick, and 320 x 240 with every extra that draws: the smooth view's pictures between the ticks, the
+// panel's icons and the hurt cue.
 constexpr ReplaySetup kSetups[] = {
     {"Video320x200FullView", "Video=0\nWin=32\n"},
     {"Video1024x768View20", "Video=5\nWin=20\n"},
     {"Video640x480MapShown", "Video=3\nWin=32\n", true},
+    {"Video320x240SmoothViewAndExtras", "Video=1\nWin=24\nSmoothView=1\nPanelIcons=1\nHurtCue=1\n", false,
+     true},
 };
 
 // Each setup is a test of its own, so that the two replay side by side.
@@ -443,6 +452,17 @@ TEST_P(RunReplay, EveryRecordedRunEndsAtItsExitAndPlaysAsBefore) {
         } else {
             EXPECT_EQ(record.mapTicks, 0u);
         }
+    }
+    size_t ticks = 0;
+    for (const auto& [level, record] : actual.levels) {
+        ticks += record.digests.size();
+    }
+    if (setup.smoothView) {
+        // Several pictures between most ticks (one every 8 ms of the 55).
+        EXPECT_GT(static_cast<size_t>(actual.presents), 4 * ticks);
+    } else if (!writes) {
+        EXPECT_LE(static_cast<size_t>(actual.presents), ticks + 1000)
+            << "one picture a tick, and the prompts'";
     }
 }
 

@@ -70,7 +70,7 @@ new_folder() {
 # 1. No settings file: Enter (the focus is on a video mode) writes the defaults in order.
 folder=$(new_folder defaults); mkdir "$folder/data"
 expect_exit_0 "Enter" "$folder" key:Return
-expect_file "Enter" "$folder/data/ch.ini" $'[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\nPanelIcons=0\nHurtCue=0\n'
+expect_file "Enter" "$folder/data/ch.ini" $'[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\nPanelIcons=0\nHurtCue=0\nSmoothView=0\n'
 
 # 2. Esc leaves a file byte for byte as it was, even one that Ok would rewrite.
 folder=$(new_folder cancel); mkdir "$folder/data"
@@ -85,9 +85,9 @@ expect_file "Esc" "$folder/data/ch.ini" "$original"
 folder=$(new_folder change); mkdir "$folder/data"
 printf '[Ch]\nInstall=12\nVideo=9\nQuality=7\nTypeMixing=8\nMouseSpeed=25\nWin=6\n[Other]\nMute=5\n' \
   > "$folder/data/ch.ini"
-expect_exit_0 "changes" "$folder" click:40,58 click:250,180 click:25,224 click:193,224 click:67,122 key:Right key:Right key:Return
+expect_exit_0 "changes" "$folder" click:40,58 click:250,180 click:25,224 click:233,224 click:67,122 key:Right key:Right key:Return
 expect_file "changes" "$folder/data/ch.ini" \
-  $'[Ch]\nInstall=12\nVideo=1\nQuality=1\nTypeMixing=8\nMouseSpeed=2\nWin=6\nMute=1\nWindowed=1\nPanelIcons=1\nHurtCue=0\n[Other]\nMute=5\n'
+  $'[Ch]\nInstall=12\nVideo=1\nQuality=1\nTypeMixing=8\nMouseSpeed=2\nWin=6\nMute=1\nWindowed=1\nPanelIcons=1\nHurtCue=0\nSmoothView=0\n[Other]\nMute=5\n'
 
 # 4. No data folder: Ok shows "Unable to write to ..." and the dialog stays open until Esc.
 folder=$(new_folder nofolder)

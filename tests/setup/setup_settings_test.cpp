@@ -102,93 +102,93 @@ TEST_F(SetupFileTest, LoadThenOkWritesTheNormalisedValues) {
          std::nullopt,
          {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"empty section",
          "[Ch]\n",
          {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"quality 7",
          "[Ch]\nQuality=7\n",
          {3, false, false, 16, 5},
          "[Ch]\nQuality=1\nVideo=3\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"quality 0",
          "[Ch]\nQuality=0\n",
          {3, true, false, 16, 5},
          "[Ch]\nQuality=0\nVideo=3\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"mute 2",
          "[Ch]\nMute=2\n",
          {3, true, true, 16, 5},
          "[Ch]\nMute=1\nVideo=3\nQuality=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"type mixing 8",
          "[Ch]\nTypeMixing=8\n",
          {3, true, false, 8, 5},
          "[Ch]\nTypeMixing=8\nVideo=3\nQuality=0\nMute=0\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"video 9",
          "[Ch]\nVideo=9\n",
          {5, true, false, 16, 5},
          "[Ch]\nVideo=5\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"video -4",
          "[Ch]\nVideo=-4\n",
          {-1, true, false, 16, 5},
          "[Ch]\nVideo=-1\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"mouse speed 25",
          "[Ch]\nMouseSpeed=25\n",
          {3, true, false, 16, 10},
          "[Ch]\nMouseSpeed=10\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"mouse speed -3",
          "[Ch]\nMouseSpeed=-3\n",
          {3, true, false, 16, 0},
          "[Ch]\nMouseSpeed=0\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"hexadecimal",
          "[Ch]\nMouseSpeed=0x0A\nVideo=0X1\n",
          {1, true, false, 16, 10},
          "[Ch]\nMouseSpeed=10\nVideo=1\nQuality=0\nMute=0\nTypeMixing=16\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"garbage",
          "[Ch]\nVideo=abc\nTypeMixing=0xZZ\n",
          {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nTypeMixing=16\nQuality=0\nMute=0\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"empty value",
          "[Ch]\nVideo=\n",
          {3, true, false, 16, 5},
          "[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"names in another case",
          "[ch]\nVIDEO = 1\nmute=1\n",
          {1, true, true, 16, 5},
          "[ch]\nVIDEO = 1\nmute=1\nQuality=0\nTypeMixing=16\nMouseSpeed=5\nWindowed=0\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"keys of another section",
          "[Game]\nVideo=1\nMute=1\n",
          {3, true, false, 16, 5},
          "[Game]\nVideo=1\nMute=1\n[Ch]\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"
-         "Windowed=0\nPanelIcons=0\nHurtCue=0\n"},
+         "Windowed=0\nPanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"windowed",
          "[Ch]\nWindowed=1\n",
          {3, true, false, 16, 5, true},
          "[Ch]\nWindowed=1\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         // A switch of the extras is on only at 1.
         {"windowed 2",
          "[Ch]\nWindowed=2\n",
          {3, true, false, 16, 5, false},
          "[Ch]\nWindowed=0\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
         {"windowed -1",
          "[Ch]\nWindowed=-1\n",
          {3, true, false, 16, 5, false},
          "[Ch]\nWindowed=0\nVideo=3\nQuality=0\nMute=0\nTypeMixing=16\nMouseSpeed=5\n"
-         "PanelIcons=0\nHurtCue=0\n"},
+         "PanelIcons=0\nHurtCue=0\nSmoothView=0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +250,7 @@ TEST_F(SetupFileTest, OkKeepsEveryOtherLineOfTheFile) {
               "Windowed=1\r\n"
               "PanelIcons=0\r\n"
               "HurtCue=1\r\n"
+              "SmoothView=0\r\n"
               "\r\n"
               "[Other]\r\n"
               "MouseSpeed=9\r\n");

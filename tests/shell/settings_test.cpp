@@ -110,6 +110,8 @@ TEST(ReadSettings, KeepsValuesWithinWhatTheirUsersCanHold) {
         {"Windowed=2", &Settings::windowed, 0},
         {"Windowed=-1", &Settings::windowed, 0},
         {"Windowed=abc", &Settings::windowed, 0},
+        {"SmoothView=1", &Settings::smoothView, 1},
+        {"SmoothView=3", &Settings::smoothView, 0},
     };
     for (const Case& c : cases) {
         const Settings s = readSettings(SettingsFile(std::string("[Ch]\n") + c.line + "\n"), 1u << 30);
