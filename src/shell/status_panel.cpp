@@ -265,20 +265,7 @@ void StatusPanel::draw(int32_t viewSize) {
     const int32_t glyphWidth = canvas_.advance;
     const int32_t fontHeight = canvas_.lineHeight;
     const bool frameRate = (flags & kFrameRateMode) != 0;
-    if (!frameRate) {
-        const int32_t y = canvas_.height - fontHeight - 2;
-        canvas_.DrawImage(glyphWidth, y, healthImage_.get(), healthImage_->width, healthImage_->height);
-        canvas_.DrawImage(canvas_.width - 3 * glyphWidth, y, ammoImage_.get(), ammoImage_->width,
-                          ammoImage_->height);
-        if (game_.settings.panelIcons != 0) {
-            // Between the numbers at their widest (three digits each), with a glyph of room on each side.
-            drawCarried(glyphWidth + healthImage_->width + glyphWidth, canvas_.width - 4 * glyphWidth,
-                        canvas_.height - 2);
-        }
-    }
-    if (game_.settings.hurtCue != 0) {
-        drawHurtCue(viewSize, true);
-    }
+    drawNumbersAndExtras(viewSize, true);
     healthImage_->flags = kImageTransparent;
     ammoImage_->flags = kImageTransparent;
 
@@ -310,22 +297,28 @@ void StatusPanel::draw(int32_t viewSize) {
     }
 }
 
-void StatusPanel::drawAgain(int32_t viewSize) {
+void StatusPanel::drawNumbersAndExtras(int32_t viewSize, bool countDown) {
     const int32_t glyphWidth = canvas_.advance;
-    const int32_t fontHeight = canvas_.lineHeight;
     if ((flags & kFrameRateMode) == 0) {
-        const int32_t y = canvas_.height - fontHeight - 2;
+        const int32_t y = canvas_.height - canvas_.lineHeight - 2;
         canvas_.DrawImage(glyphWidth, y, healthImage_.get(), healthImage_->width, healthImage_->height);
         canvas_.DrawImage(canvas_.width - 3 * glyphWidth, y, ammoImage_.get(), ammoImage_->width,
                           ammoImage_->height);
         if (game_.settings.panelIcons != 0) {
+            // Between the numbers at their widest (three digits each), with a glyph of room on each side.
             drawCarried(glyphWidth + healthImage_->width + glyphWidth, canvas_.width - 4 * glyphWidth,
                         canvas_.height - 2);
         }
     }
     if (game_.settings.hurtCue != 0) {
-        drawHurtCue(viewSize, false);
+        drawHurtCue(viewSize, countDown);
     }
+}
+
+void StatusPanel::drawAgain(int32_t viewSize) {
+    const int32_t glyphWidth = canvas_.advance;
+    const int32_t fontHeight = canvas_.lineHeight;
+    drawNumbersAndExtras(viewSize, false);
     // The last draw showed the message when it counted down to -1 or above.
     if (messageCountdown >= -1) {
         canvas_.DrawImage(glyphWidth / 4, fontHeight / 4, messageImage_.get(), messageImage_->width,

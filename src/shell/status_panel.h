@@ -123,6 +123,9 @@ class StatusPanel final : public TimedActionList, public StatusPanelPort {
     ImageHandle makeImage(int16_t w, int16_t h, uint16_t imageFlags);
     // Sets the drawn size of the message image, kept within the size it was allocated with.
     void resizeMessageImage(int32_t w, int32_t h);
+    // The numbers (unless the frame rate shows) and the extras that draw with them, as draw and drawAgain
+    // both show them; countDown: this drawing counts towards the hurt cue's end.
+    void drawNumbersAndExtras(int32_t viewSize, bool countDown);
     // The extras: the icons between x = left and x = right on the bottom line, and the hurt cue.
     void drawCarried(int32_t left, int32_t right, int32_t bottom);
     void drawHurtCue(int32_t viewSize, bool countDown);
