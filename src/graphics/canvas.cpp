@@ -212,14 +212,59 @@ void ScreenCanvas::DrawImage(int32_t x, int32_t y, const Image* image, int32_t w
     const int32_t ih = image->height;
     const uint16_t* source = image->pixels;
     const bool keyed = image->flags == kImageTransparent;
+    // The walk's choice of source pixel depends on the column alone and on the row alone, so it is taken
+    // once for a row and once for a column of the same walk (the same branch of it: the wider destination
+    // walks the source), and the pixels are then copied through the two maps.
+    imageColumns_.resize(static_cast<size_t>(dw));
+    imageRows_.resize(static_cast<size_t>(dh));
     scaleWalk(
-        iw, ih, dw, dh, [](int64_t) { return true; },
-        [&](int64_t destColumn, int64_t destRow, int64_t sourceColumn, int64_t sourceRow) {
-            const uint16_t pixel = source[sourceRow * iw + sourceColumn];
-            if (!keyed || pixel != 0) {
-                frame_.rows[y + destRow][x + destColumn] = pixel;
+        iw, 1, dw, 1, [](int64_t) { return true; },
+        [&](int64_t destColumn, int64_t, int64_t sourceColumn, int64_t) {
+            imageColumns_[static_cast<size_t>(destColumn)] = static_cast<int32_t>(sourceColumn);
+        });
+    const bool wider = dw > iw;
+    scaleWalk(
+        1, ih, wider ? 2 : 1, dh, [](int64_t) { return true; },
+        [&](int64_t destColumn, int64_t destRow, int64_t, int64_t sourceRow) {
+            if (destColumn == 0) {
+                imageRows_[static_cast<size_t>(destRow)] = static_cast<int32_t>(sourceRow);
             }
         });
+    const int32_t* columns = imageColumns_.data();
+    int32_t keyedRow = -1;
+    int32_t firstColumn = 0;  // the destination columns that show the source row's first and last
+    int32_t endColumn = 0;    // non-zero pixels: outside them a transparent picture leaves all as it is
+    for (int32_t row = 0; row < dh; ++row) {
+        const int32_t sourceRow = imageRows_[static_cast<size_t>(row)];
+        const uint16_t* in = source + static_cast<ptrdiff_t>(sourceRow) * iw;
+        uint16_t* out = frame_.rows[static_cast<size_t>(y + row)] + x;
+        if (keyed) {
+            if (sourceRow != keyedRow) {
+                keyedRow = sourceRow;
+                int32_t first = 0;
+                while (first < iw && in[first] == 0) {
+                    ++first;
+                }
+                int32_t last = iw - 1;
+                while (last > first && in[last] == 0) {
+                    --last;
+                }
+                // The maps run in step with the source, so the columns showing first..last are one run.
+                firstColumn = static_cast<int32_t>(std::lower_bound(columns, columns + dw, first) - columns);
+                endColumn = static_cast<int32_t>(std::upper_bound(columns, columns + dw, last) - columns);
+            }
+            for (int32_t column = firstColumn; column < endColumn; ++column) {
+                const uint16_t pixel = in[columns[column]];
+                if (pixel != 0) {
+                    out[column] = pixel;
+                }
+            }
+        } else {
+            for (int32_t column = 0; column < dw; ++column) {
+                out[column] = in[columns[column]];
+            }
+        }
+    }
     display_.UnlockSurface();
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "graphics/frame_buffer.h"
 #include "pixels/image.h"
@@ -102,6 +103,9 @@ class ScreenCanvas final : public Canvas {
     FrameBuffer& frame_;
     Display& display_;
     uint16_t* pixelBase_;
+    // DrawImage's source column of each destination column and source row of each destination row.
+    std::vector<int32_t> imageColumns_;
+    std::vector<int32_t> imageRows_;
 };
 
 }  // namespace ch

@@ -73,6 +73,8 @@ class Display {
     // The pixel as it reaches the screen (the transform looked up for the current format).
     uint16_t transformed(uint16_t pixel) const { return lut_.empty() ? pixel : lut_[pixel]; }
     bool hasTransform() const { return !lut_.empty(); }
+    // The transform as a table of 65536 pixels, or null while it is the identity.
+    const uint16_t* transformTable() const { return lut_.empty() ? nullptr : lut_.data(); }
 
     FrameBuffer& frame_;
     int32_t width_ = 0;

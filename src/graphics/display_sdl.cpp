@@ -12,24 +12,46 @@ namespace ch {
 
 namespace {
 
-// A reset of the render device or its targets loses the texture, as another program could take away a
-// surface of an exclusive mode.
-int watchResets(void* userData, SDL_Event* event) {
-    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
-        *static_cast<bool*>(userData) = true;
+// The largest 4:3 area of a window of w x h pixels, centred: the era's modes were shown on 4:3 screens.
+SDL_Rect canvasArea(int w, int h) {
+    SDL_Rect area{0, 0, w, h};
+    if (w * 3 > h * 4) {
+        area.w = h * 4 / 3;
+        area.x = (w - area.w) / 2;
+    } else {
+        area.h = w * 3 / 4;
+        area.y = (h - area.h) / 2;
     }
-    return 0;
+    return area;
+}
+
+bool isWideFormat(uint32_t format) {
+    return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(FrameBuffer& frame, BlockAllocator& blocks, SDL_Window* window)
-    : Display(frame), blocks_(blocks), window_(window) {
-    SDL_AddEventWatch(watchResets, &lost_);
+// A reset of the render device or its targets loses the texture, as another program could take away a
+// surface of an exclusive mode. A window event may hand the window a new surface, whose bars are painted
+// again.
+int SdlDisplay::watchEvents(void* userData, SDL_Event* event) {
+    auto* self = static_cast<SdlDisplay*>(userData);
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
+        self->lost_ = true;
+    } else if (event->type == SDL_WINDOWEVENT && self->window_ != nullptr &&
+               event->window.windowID == SDL_GetWindowID(self->window_)) {
+        self->repaint_ = true;
+    }
+    return 0;
+}
+
+SdlDisplay::SdlDisplay(FrameBuffer& frame, BlockAllocator& blocks, SDL_Window* window, Output output)
+    : Display(frame), blocks_(blocks), window_(window), output_(output) {
+    SDL_AddEventWatch(watchEvents, this);
 }
 
 SdlDisplay::~SdlDisplay() {
-    SDL_DelEventWatch(watchResets, &lost_);
+    SDL_DelEventWatch(watchEvents, this);
     ReleaseDisplay();
 }
 
@@ -53,16 +75,32 @@ void SdlDisplay::InitDisplay() {
     // millisecond at 1024 x 768; a texture in the window's format is copied as it is.
     SDL_RendererInfo info{};
     wideFormat_ = 0;
+    intoSurface_ = false;
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
         const uint32_t windowFormat = SDL_GetWindowPixelFormat(window_);
-        if (windowFormat == SDL_PIXELFORMAT_RGB888 || windowFormat == SDL_PIXELFORMAT_ARGB8888) {
+        if (isWideFormat(windowFormat)) {
             wideFormat_ = windowFormat;
+        }
+        // The software renderer draws into the window's surface; the display can do that itself, in
+        // one pass instead of two.
+        if (isWideFormat(windowFormat) && output_ == Output::Automatic) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            if (SDL_GetWindowSurface(window_) == nullptr) {
+                fail("window surface");
+            }
+            intoSurface_ = true;
+            repaint_ = true;
         }
     }
     fullScreen_ = true;
 }
 
 void SdlDisplay::createTexture() {
+    if (intoSurface_) {
+        lost_ = false;
+        return;
+    }
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
     }
@@ -161,6 +199,10 @@ void SdlDisplay::PresentIfDirty() {
 }
 
 void SdlDisplay::flipPages() {
+    if (intoSurface_) {
+        drawIntoWindowSurface();
+        return;
+    }
     restoreIfLost();
     if (texture_ == nullptr) {
         return;
@@ -181,18 +223,10 @@ void SdlDisplay::flipPages() {
         SDL_UpdateTexture(texture_, nullptr, back_, pitch_ * 2);
     }
 
-    // The era's modes were shown on 4:3 screens, so the canvas fills the largest 4:3 area that fits.
     int outW = 0;
     int outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    SDL_Rect target{0, 0, outW, outH};
-    if (outW * 3 > outH * 4) {
-        target.w = outH * 4 / 3;
-        target.x = (outW - target.w) / 2;
-    } else {
-        target.h = outW * 3 / 4;
-        target.y = (outH - target.h) / 2;
-    }
+    const SDL_Rect target = canvasArea(outW, outH);
     // The bars beside a canvas that does not fill the window are black.
     if (target.w != outW || target.h != outH) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -227,6 +261,44 @@ void SdlDisplay::uploadWide() {
     SDL_UnlockTexture(texture_);
 }
 
+// The back buffer, colour transform applied, widened and stretched into the canvas area of the window's
+// surface. Only that area is handed to the window, but for the first picture on a surface, whose bars are
+// painted black first.
+void SdlDisplay::drawIntoWindowSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || !isWideFormat(surface->format->format)) {
+        return;  // no surface while the window has no size; the next present tries again
+    }
+    const SDL_Rect area = canvasArea(surface->w, surface->h);
+    const bool paint =
+        repaint_ || surface != paintedSurface_ || surface->w != paintedWidth_ || surface->h != paintedHeight_;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    if (paint) {
+        SDL_FillRect(surface, nullptr, 0);
+    }
+    const WideScaler::Source source{back_, pitch_, width_, height_};
+    const WideScaler::Target target{
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                    static_cast<ptrdiff_t>(area.y) * surface->pitch) +
+            area.x,
+        surface->pitch / 4, area.w, area.h};
+    scaler_.draw(source, target, transformTable());
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+    const int shown =
+        paint ? SDL_UpdateWindowSurface(window_) : SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+    if (shown == 0) {
+        repaint_ = false;
+        paintedSurface_ = surface;
+        paintedWidth_ = surface->w;
+        paintedHeight_ = surface->h;
+    }
+    ++flips_;
+}
+
 void SdlDisplay::ReleaseDisplay() {
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
@@ -241,6 +313,8 @@ void SdlDisplay::ReleaseDisplay() {
         back_ = nullptr;
     }
     frame_.rows.fill(nullptr);
+    intoSurface_ = false;
+    paintedSurface_ = nullptr;
     fullScreen_ = false;
     locked_ = false;
 }

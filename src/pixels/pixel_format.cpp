@@ -56,6 +56,80 @@ void widen565(const uint16_t* in, uint32_t* out, int32_t count) {
     }
 }
 
+namespace {
+
+// Each 32-bit pixel written twice, side by side.
+void doublePixels(const uint32_t* in, uint32_t* out, int32_t count) {
+    int32_t i = 0;
+#if defined(__x86_64__) || defined(_M_X64)
+    for (; i + 4 <= count; i += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(p, p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), _mm_unpackhi_epi32(p, p));
+    }
+#endif
+    for (; i < count; ++i) {
+        out[2 * i] = out[2 * i + 1] = in[i];
+    }
+}
+
+}  // namespace
+
+void WideScaler::draw(const Source& source, const Target& target, const uint16_t* colours) {
+    if (source.width <= 0 || source.height <= 0 || target.width <= 0 || target.height <= 0) {
+        return;
+    }
+    const auto sourceWidth = static_cast<size_t>(source.width);
+    const bool sameWidth = target.width == source.width;
+    const bool doubleWidth = target.width == 2 * source.width;
+    if (!sameWidth && !doubleWidth && (mappedFrom_ != source.width || mappedTo_ != target.width)) {
+        columns_.resize(static_cast<size_t>(target.width));
+        for (int32_t x = 0; x < target.width; ++x) {
+            columns_[static_cast<size_t>(x)] = static_cast<int32_t>(int64_t{x} * source.width / target.width);
+        }
+        mappedFrom_ = source.width;
+        mappedTo_ = target.width;
+    }
+    if (colours != nullptr && looked_.size() < sourceWidth) {
+        looked_.resize(sourceWidth);
+    }
+    if (!sameWidth && wide_.size() < sourceWidth) {
+        wide_.resize(sourceWidth);
+    }
+
+    int32_t shownRow = -1;
+    const uint32_t* shown = nullptr;
+    for (int32_t y = 0; y < target.height; ++y) {
+        uint32_t* out = target.pixels + y * target.pitch;
+        const auto row = static_cast<int32_t>(int64_t{y} * source.height / target.height);
+        if (row == shownRow) {
+            std::memcpy(out, shown, static_cast<size_t>(target.width) * sizeof(uint32_t));
+            continue;
+        }
+        const uint16_t* in = source.pixels + row * source.pitch;
+        if (colours != nullptr) {
+            for (size_t x = 0; x < sourceWidth; ++x) {
+                looked_[x] = colours[in[x]];
+            }
+            in = looked_.data();
+        }
+        if (sameWidth) {
+            widen565(in, out, source.width);
+        } else {
+            widen565(in, wide_.data(), source.width);
+            if (doubleWidth) {
+                doublePixels(wide_.data(), out, source.width);
+            } else {
+                for (int32_t x = 0; x < target.width; ++x) {
+                    out[x] = wide_[static_cast<size_t>(columns_[static_cast<size_t>(x)])];
+                }
+            }
+        }
+        shownRow = row;
+        shown = out;
+    }
+}
+
 NamedColors NamedColors::build(PixelFormat format) {
     NamedColors c;
     for (std::size_t i = 0; i < kStandardRgb.size(); ++i) {

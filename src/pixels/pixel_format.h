@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace ch {
 
@@ -30,6 +31,35 @@ void fillWords(uint16_t* entries, size_t count, uint16_t value);
 // Widens 5-6-5 pixels to 0xFFRRGGBB: each channel's bits are repeated below themselves to fill 8 bits, so
 // that 0 stays 0 and full intensity becomes 255.
 void widen565(const uint16_t* in, uint32_t* out, int32_t count);
+
+// Shows a 5-6-5 picture in a 0xFFRRGGBB area of another size, nearest neighbour, in one pass over the
+// area: each source row is looked up in the colour table (when there is one), widened once, and stretched;
+// an area row that shows the same source row as the one above it is a copy of that row. Keeps the column
+// map and its row buffers from one picture to the next.
+class WideScaler {
+  public:
+    struct Source {
+        const uint16_t* pixels;
+        ptrdiff_t pitch;  // pixels from one row to the next
+        int32_t width;
+        int32_t height;
+    };
+    struct Target {
+        uint32_t* pixels;
+        ptrdiff_t pitch;  // pixels from one row to the next
+        int32_t width;
+        int32_t height;
+    };
+    // colours: 65536 entries giving the pixel as shown, or null to show the pixels as they are.
+    void draw(const Source& source, const Target& target, const uint16_t* colours);
+
+  private:
+    std::vector<int32_t> columns_;  // the source column of each target column
+    int32_t mappedFrom_ = 0;
+    int32_t mappedTo_ = 0;
+    std::vector<uint16_t> looked_;
+    std::vector<uint32_t> wide_;
+};
 
 // The sixteen standard colours packed for the current format, and the role colours taken from them.
 struct NamedColors {

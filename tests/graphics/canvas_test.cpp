@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "base/memory.h"
 #include "graphics/display.h"
+#include "graphics/scale_walk.h"
 
 namespace ch {
 namespace {
@@ -224,6 +226,50 @@ TEST_F(CanvasTest, DrawImageMagnifiesEqualCopiesAndSqueezesAtTheEdge) {
     FreeImage(blocks, img);
 }
 
+// DrawImage against the shared nearest-neighbour walk pixel by pixel, for pictures made larger, smaller,
+// larger one way and smaller the other, and cut at the canvas edge; a transparent picture keeps what lies
+// under its zero pixels.
+TEST_F(CanvasTest, DrawImageTakesThePixelsTheScaleWalkChooses) {
+    struct Case {
+        int16_t iw, ih;
+        int32_t x, y, w, h;
+        uint16_t flags;
+    };
+    const Case cases[] = {{5, 3, 0, 0, 13, 7, 0},  {13, 7, 2, 1, 5, 3, 0},    {7, 9, 3, 0, 7, 20, 8},
+                          {20, 4, 0, 2, 3, 11, 8}, {9, 9, 25, 20, 17, 10, 0}, {6, 5, 1, 1, 30, 2, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.iw << "x" << c.ih << " to " << c.w << "x" << c.h);
+        canvas->foreground = 0x4321;
+        canvas->FillRect(0, 0, 31, 23);
+        Image* img = image(c.iw, c.ih, c.flags);
+        if (c.flags == 8) {  // transparent margins left and right, a hole, and a row with nothing
+            for (int i = 0; i < c.iw * c.ih; ++i) {
+                const int column = i % c.iw;
+                const bool clear = column < 2 || column == c.iw - 1 || column == c.iw / 2 || i / c.iw == 1;
+                img->pixels[i] = clear ? 0 : img->pixels[i];
+            }
+        }
+        canvas->DrawImage(c.x, c.y, img, c.w, c.h);
+        std::vector<uint16_t> expected(32 * 24, 0x4321);
+        const int w = std::min(c.w, 32 - c.x);
+        const int h = std::min(c.h, 24 - c.y);
+        scaleWalk(
+            c.iw, c.ih, w, h, [](int64_t) { return true; },
+            [&](int64_t column, int64_t row, int64_t sourceColumn, int64_t sourceRow) {
+                const uint16_t pixel = img->pixels[sourceRow * c.iw + sourceColumn];
+                if (c.flags != 8 || pixel != 0) {
+                    expected[static_cast<size_t>((c.y + row) * 32 + c.x + column)] = pixel;
+                }
+            });
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                ASSERT_EQ(at(x, y), expected[static_cast<size_t>(y * 32 + x)]) << x << "," << y;
+            }
+        }
+        FreeImage(blocks, img);
+    }
+}
+
 TEST_F(CanvasTest, OnlyFlagsEqualToEightMakeZeroTransparent) {
     for (const uint16_t flags : {uint16_t{8}, uint16_t{9}, uint16_t{0x408}, uint16_t{0}}) {
         canvas->foreground = 0x1234;
@@ -271,6 +317,55 @@ TEST(PixelFormats, PackingAndTheFiveFiveFiveConversion) {
     EXPECT_EQ(colors.glyphKey, 0);
     EXPECT_EQ(colors.text, 0xFFFF);
     EXPECT_EQ(colors.olive, PackColor(PixelFormat::Rgb565, 0x808000));
+}
+
+// The one-pass stretch against the plain rule, pixel by pixel: target pixel (x, y) shows source pixel
+// (x * w / W, y * h / H), widened, after the colour table. Same, double and other widths, taller and
+// shorter, odd sizes for the wide loops' tails; nothing beside the target area is written.
+TEST(WideScaler, ShowsTheNearestSourcePixelEverywhere) {
+    struct Case {
+        int sw, sh, tw, th;
+        bool colours;
+    };
+    const Case cases[] = {
+        {320, 200, 640, 480, false}, {320, 240, 320, 240, true},  {13, 7, 26, 15, false},
+        {13, 7, 40, 9, true},        {320, 200, 533, 400, false}, {64, 48, 31, 20, false},
+    };
+    std::vector<uint16_t> colours(65536);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = static_cast<uint16_t>(i ^ 0x5A5A);
+    }
+    WideScaler scaler;  // one scaler for every case, as the display keeps one
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.tw << "x" << c.th);
+        const int sourcePitch = c.sw + 5;
+        std::vector<uint16_t> source(static_cast<size_t>(sourcePitch) * c.sh);
+        for (size_t i = 0; i < source.size(); ++i) {
+            source[i] = static_cast<uint16_t>(i * 2654435761U >> 7);
+        }
+        const int targetPitch = c.tw + 3;
+        constexpr uint32_t kUntouched = 0x12345678;
+        std::vector<uint32_t> target(static_cast<size_t>(targetPitch) * c.th, kUntouched);
+        scaler.draw({source.data(), sourcePitch, c.sw, c.sh}, {target.data(), targetPitch, c.tw, c.th},
+                    c.colours ? colours.data() : nullptr);
+        int wrong = 0;
+        for (int y = 0; y < c.th; ++y) {
+            for (int x = 0; x < targetPitch; ++x) {
+                uint32_t expected = kUntouched;
+                if (x < c.tw) {
+                    uint16_t p = source[static_cast<size_t>(y * c.sh / c.th) * sourcePitch + x * c.sw / c.tw];
+                    p = c.colours ? colours[p] : p;
+                    widen565(&p, &expected, 1);
+                }
+                const uint32_t got = target[static_cast<size_t>(y) * targetPitch + x];
+                if (got != expected && ++wrong <= 3) {
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << got << " not "
+                                  << expected;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ TEST_F(SdlDisplayTest, DitherFillWritesEveryOtherPixelOfEveryOtherRow) {
 }
 
 TEST_F(SdlDisplayTest, ALostTextureIsMadeAgainAtTheNextLock) {
+    display.reset();
+    display = std::make_unique<SdlDisplay>(frame, blocks, platform->window(), SdlDisplay::Output::Renderer);
+    display->InitDisplay();
+    display->SetVideoMode(320, 240, 16);
     SDL_Event reset{};
     reset.type = SDL_RENDER_TARGETS_RESET;
     SDL_PushEvent(&reset);
@@ -100,8 +104,10 @@ TEST_F(SdlDisplayTest, ALostTextureIsMadeAgainAtTheNextLock) {
 namespace ch {
 namespace {
 
-// What reaches the window: the display on its own window of a chosen size, read back from the renderer.
-class SdlDisplayReadBack : public ::testing::Test {
+// What reaches the window: the display on its own window of a chosen size, read back from the renderer or,
+// where the display draws into the window's surface, from that surface. Both ways of output are tried: on
+// the dummy driver, which has only SDL's software renderer, the automatic choice is the window's surface.
+class SdlDisplayReadBack : public ::testing::TestWithParam<SdlDisplay::Output> {
   protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
@@ -115,9 +121,10 @@ class SdlDisplayReadBack : public ::testing::Test {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window = SDL_CreateWindow("Ch", 0, 0, w, h, 0);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        display = std::make_unique<SdlDisplay>(frame, blocks, window);
+        display = std::make_unique<SdlDisplay>(frame, blocks, window, GetParam());
         display->InitDisplay();
         display->SetVideoMode(320, 240, 16);
+        ASSERT_EQ(display->drawsIntoWindowSurface(), GetParam() == SdlDisplay::Output::Automatic);
     }
     void TearDown() override {
         display.reset();
@@ -140,18 +147,33 @@ class SdlDisplayReadBack : public ::testing::Test {
         display->UnlockSurface();
         display->PresentCanvas();
     }
+    // The window's pixels in the given format.
+    template <typename Pixel>
+    std::vector<Pixel> readWindow(int w, int h, uint32_t format) {
+        std::vector<Pixel> pixels(static_cast<size_t>(w) * h);
+        const int pitch = w * static_cast<int>(sizeof(Pixel));
+        if (SDL_Renderer* renderer = SDL_GetRenderer(window)) {
+            EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, format, pixels.data(), pitch), 0)
+                << SDL_GetError();
+        } else {
+            SDL_Surface* surface = SDL_GetWindowSurface(window);
+            EXPECT_NE(surface, nullptr) << SDL_GetError();
+            EXPECT_EQ(surface->w, w);
+            EXPECT_EQ(surface->h, h);
+            EXPECT_EQ(SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                                        format, pixels.data(), pitch),
+                      0)
+                << SDL_GetError();
+        }
+        return pixels;
+    }
     // The window's pixels in 5-6-5: the canvas went up as 5-6-5, so this loses nothing.
     std::vector<uint16_t> readBack(int w, int h) {
-        std::vector<uint16_t> pixels(static_cast<size_t>(w) * h);
-        EXPECT_EQ(SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_RGB565,
-                                       pixels.data(), w * 2),
-                  0)
-            << SDL_GetError();
-        return pixels;
+        return readWindow<uint16_t>(w, h, SDL_PIXELFORMAT_RGB565);
     }
 };
 
-TEST_F(SdlDisplayReadBack, TheCanvasFillsTheLargest43AreaWithBlackBarsAround) {
+TEST_P(SdlDisplayReadBack, TheCanvasFillsTheLargest43AreaWithBlackBarsAround) {
     struct Case {
         int w, h;
         SDL_Rect area;  // where the canvas must land
@@ -196,7 +218,7 @@ TEST_F(SdlDisplayReadBack, TheCanvasFillsTheLargest43AreaWithBlackBarsAround) {
     }
 }
 
-TEST_F(SdlDisplayReadBack, EveryColourReachesTheWindowWidenedToEightBitsAChannel) {
+TEST_P(SdlDisplayReadBack, EveryColourReachesTheWindowWidenedToEightBitsAChannel) {
     open(320, 240);
     display->LockSurface();
     for (int y = 0; y < 240; ++y) {
@@ -206,11 +228,7 @@ TEST_F(SdlDisplayReadBack, EveryColourReachesTheWindowWidenedToEightBitsAChannel
     }
     display->UnlockSurface();
     display->PresentCanvas();
-    std::vector<uint32_t> px(320 * 240);
-    ASSERT_EQ(
-        SDL_RenderReadPixels(SDL_GetRenderer(window), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), 320 * 4),
-        0)
-        << SDL_GetError();
+    const std::vector<uint32_t> px = readWindow<uint32_t>(320, 240, SDL_PIXELFORMAT_ARGB8888);
     std::vector<uint32_t> expected(320 * 240);
     for (int y = 0; y < 240; ++y) {
         widen565(frame.rows[y], expected.data() + y * 320, 320);
@@ -224,7 +242,7 @@ TEST_F(SdlDisplayReadBack, EveryColourReachesTheWindowWidenedToEightBitsAChannel
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(SdlDisplayReadBack, BrightnessAndTheHurtTintReachTheWindow) {
+TEST_P(SdlDisplayReadBack, BrightnessAndTheHurtTintReachTheWindow) {
     // A reference palette holding every 6-bit value in every channel, so the transform is known everywhere.
     Palette reference{};
     for (size_t i = 0; i < 256; ++i) {
@@ -261,6 +279,13 @@ TEST_F(SdlDisplayReadBack, BrightnessAndTheHurtTintReachTheWindow) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, SdlDisplayReadBack,
+                         ::testing::Values(SdlDisplay::Output::Automatic, SdlDisplay::Output::Renderer),
+                         [](const ::testing::TestParamInfo<SdlDisplay::Output>& info) {
+                             return info.param == SdlDisplay::Output::Automatic ? "WindowSurface"
+                                                                                : "Renderer";
+                         });
 
 }  // namespace
 }  // namespace ch

@@ -8,7 +8,8 @@
 //   chbench holes [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench monsters [--data <folder>] [--quality 0|1] [--count <n>]
 //   chbench digest [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
-//   chbench wholeframe [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
+//   chbench wholeframe [--mode <width>x<height>] [--window <width>x<height>] [--data <folder>]
+//                      [--level <name>] [--quality 0|1]
 //
 // --mode keeps to one of the six video modes (the plain run, holes and digest take all six without it), so
 // that a profile can be taken of that mode alone.
@@ -23,10 +24,13 @@
 // game itself, with its window and its SDL display, runs the level with every monster awake while the
 // player stands at each viewpoint of the benchmark path in turn. Each frame's logic, view, cleared back
 // buffer, weapon and panel, and upload and present are timed apart; then the view alone over the same path,
-// and the level screen's own step with its present. SDL_VIDEODRIVER picks the SDL video driver; without it
-// the dummy driver is used, which needs no display.
+// and the level screen's own step with its present. The frames are shown in a window of --window's size:
+// by default the video mode doubled where that fits in 1280 x 960, else the mode itself. SDL_VIDEODRIVER
+// picks the SDL video driver; without it the dummy driver is used, which needs no display.
 // With --sentinel the frame is first painted a colour no texture uses, so that pixels the view left
 // unwritten stay visible; their count is printed.
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -92,6 +96,9 @@ struct Options {
     // The one video mode of --mode; 0 x 0 for all of them.
     int32_t width = 0;
     int32_t height = 0;
+    // The window of wholeframe; 0 x 0 for the default.
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
 };
 
 // The game's video modes, smallest first.
@@ -531,6 +538,7 @@ class LiveLevel {
 
     Game& game() { return game_; }
     GameApp& app() { return *app_; }
+    SDL_Window* window() { return platform_.window(); }
     PlayerObject& player() { return *game_.level.player; }
     int awake() const { return awake_; }
     int32_t flips() const {
@@ -634,8 +642,23 @@ int wholeframe(const Options& options) {
     }
     const int32_t width = options.width != 0 ? options.width : 1024;
     const int32_t height = options.width != 0 ? options.height : 768;
+    int32_t windowWidth = options.windowWidth;
+    int32_t windowHeight = options.windowHeight;
+    if (windowWidth == 0) {
+        const bool doubled = width * 2 <= 1280 && height * 2 <= 960;
+        windowWidth = doubled ? width * 2 : width;
+        windowHeight = doubled ? height * 2 : height;
+    }
     LiveLevel live(options, width, height);
     Game& game = live.game();
+    // Out of full screen into a window of the chosen size; the display takes the new size at its next
+    // present.
+    SDL_SetWindowFullscreen(live.window(), 0);
+    SDL_SetWindowSize(live.window(), windowWidth, windowHeight);
+    int shownWidth = 0;
+    int shownHeight = 0;
+    SDL_GetWindowSize(live.window(), &shownWidth, &shownHeight);
+    const auto* sdlDisplay = dynamic_cast<const SdlDisplay*>(game.display.get());
     const std::vector<Placement> path = cameraPath(*game.world);
 
     std::vector<FrameTimes> frames;
@@ -710,26 +733,30 @@ int wholeframe(const Options& options) {
     }
     // Every frame shown proves that each timed present uploaded a new picture.
     std::printf(
-        "%s: %zu viewpoints, %d monsters woken, %d attacking at the end; SDL video driver %s; frames "
-        "presented: %d of %zu whole frames, %d of %zu level steps\n",
+        "%s: %zu viewpoints, %d monsters woken, %d attacking at the end; SDL video driver %s; a %dx%d "
+        "window, "
+        "drawn %s; frames presented: %d of %zu whole frames, %d of %zu level steps\n",
         options.level.c_str(), path.size(), live.awake(), attacking, std::getenv("SDL_VIDEODRIVER"),
+        shownWidth, shownHeight,
+        sdlDisplay != nullptr && sdlDisplay->drawsIntoWindowSurface() ? "into its surface" : "by a renderer",
         framesPresented, path.size() * 2, stepsPresented, path.size());
     const double totalMedian = percentile(total, 0.5);
+    const double presentMedian = percentile(column(&FrameTimes::present), 0.5);
     std::printf(
-        "wholeframe %dx%d view_median_us=%.0f logic_median_us=%.0f clear_median_us=%.0f "
+        "wholeframe %dx%d window=%dx%d view_median_us=%.0f logic_median_us=%.0f clear_median_us=%.0f "
         "panel_weapon_median_us=%.0f present_median_us=%.0f total_median_us=%.0f total_p90_us=%.0f "
-        "fps=%.0f viewonly_median_us=%.0f overhead_median_us=%.0f\n",
-        width, height, percentile(column(&FrameTimes::view), 0.5),
+        "fps=%.0f present_share=%.0f%% viewonly_median_us=%.0f overhead_median_us=%.0f\n",
+        width, height, shownWidth, shownHeight, percentile(column(&FrameTimes::view), 0.5),
         percentile(column(&FrameTimes::logic), 0.5), percentile(column(&FrameTimes::clear), 0.5),
-        percentile(column(&FrameTimes::overlay), 0.5), percentile(column(&FrameTimes::present), 0.5),
-        totalMedian, percentile(total, 0.9), totalMedian > 0 ? 1e6 / totalMedian : 0.0,
+        percentile(column(&FrameTimes::overlay), 0.5), presentMedian, totalMedian, percentile(total, 0.9),
+        totalMedian > 0 ? 1e6 / totalMedian : 0.0, totalMedian > 0 ? 100 * presentMedian / totalMedian : 0.0,
         percentile(viewOnly, 0.5), percentile(overhead, 0.5));
     const double stepMedian = percentile(stepTotal, 0.5);
     std::printf(
-        "levelstep %dx%d step_median_us=%.0f present_median_us=%.0f total_median_us=%.0f "
+        "levelstep %dx%d window=%dx%d step_median_us=%.0f present_median_us=%.0f total_median_us=%.0f "
         "total_p90_us=%.0f fps=%.0f\n",
-        width, height, percentile(step, 0.5), percentile(stepPresent, 0.5), stepMedian,
-        percentile(stepTotal, 0.9), stepMedian > 0 ? 1e6 / stepMedian : 0.0);
+        width, height, shownWidth, shownHeight, percentile(step, 0.5), percentile(stepPresent, 0.5),
+        stepMedian, percentile(stepTotal, 0.9), stepMedian > 0 ? 1e6 / stepMedian : 0.0);
     return 0;
 }
 
@@ -780,6 +807,13 @@ int main(int argc, char** argv) {
                              args[i].c_str());
                 return 2;
             }
+        } else if (i + 1 < args.size() && args[i] == "--window") {
+            if (std::sscanf(args[++i].c_str(), "%dx%d", &options.windowWidth, &options.windowHeight) != 2 ||
+                options.windowWidth < 1 || options.windowHeight < 1 || options.windowWidth > 8192 ||
+                options.windowHeight > 8192) {
+                std::fprintf(stderr, "chbench: %s is not a window size (such as 640x480)\n", args[i].c_str());
+                return 2;
+            }
         } else if (args[i] == "--sentinel") {
             options.sentinel = true;
         } else {
@@ -818,7 +852,7 @@ int main(int argc, char** argv) {
                      "       chbench holes [--mode WxH] [options]\n"
                      "       chbench digest [--mode WxH] [options]\n"
                      "       chbench monsters [--count N] [options]\n"
-                     "       chbench wholeframe [--mode WxH] [options]\n");
+                     "       chbench wholeframe [--mode WxH] [--window WxH] [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
