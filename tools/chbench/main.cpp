@@ -7,6 +7,7 @@
 //
 //   chbench holes [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench monsters [--data <folder>] [--quality 0|1] [--count <n>]
+//   chbench scale [--mode <width>x<height>] [--window <width>x<height>] [--data <folder>] [--quality 0|1]
 //   chbench digest [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench wholeframe [--mode <width>x<height>] [--window <width>x<height>] [--data <folder>]
 //                      [--level <name>] [--quality 0|1]
@@ -27,6 +28,9 @@
 // and the level screen's own step with its present. The frames are shown in a window of --window's size:
 // by default the video mode doubled where that fits in 1280 x 960, else the mode itself. SDL_VIDEODRIVER
 // picks the SDL video driver; without it the dummy driver is used, which needs no display.
+// scale runs the whole frame as wholeframe does (at 640x480 unless --mode says otherwise) on the first
+// level, on the largest shipped level and on a generated field of 64 x 64 cells with pillars, decorations
+// and 60 monsters awake, from viewpoints spread over each, and prints how view, logic and whole frame grow.
 // With --sentinel the frame is first painted a colour no texture uses, so that pixels the view left
 // unwritten stay visible; their count is printed.
 #include <SDL.h>
@@ -257,6 +261,50 @@ std::vector<Placement> cameraPath(const World& world) {
     return path;
 }
 
+// Up to 400 viewpoints spread over the whole level: every k-th open cell in scan order, k chosen so that 50
+// cells are taken, looking in eight directions from each.
+std::vector<Placement> spreadPath(const World& world) {
+    std::vector<std::pair<int32_t, int32_t>> open;
+    for (int32_t row = 0; row < world.levelLength; ++row) {
+        for (int32_t column = 0; column < world.levelWidth; ++column) {
+            const GameObject* thing = world.objectAt(Layer::Thing, world.cellIndex(column, row));
+            const GameObject* floor = world.objectAt(Layer::Floor, world.cellIndex(column, row));
+            if (thing != nullptr && floor != nullptr && thing->hasFlag(ObjectFlag::Passable)) {
+                open.emplace_back(column, row);
+            }
+        }
+    }
+    std::vector<Placement> path;
+    const size_t step = std::max<size_t>(1, (open.size() + 49) / 50);
+    const int32_t side = world.cellSide;
+    for (size_t i = 0; i < open.size(); i += step) {
+        const auto [column, row] = open[i];
+        const GameObject* floor = world.objectAt(Layer::Floor, world.cellIndex(column, row));
+        for (int16_t heading = 0; heading < 360; heading += 45) {
+            Placement p = world.startPlacement;
+            p.x = column * side + side / 2;
+            p.z = row * side + side / 2;
+            p.y = -(floor->height + 600);
+            p.heading = heading;
+            path.push_back(p);
+        }
+    }
+    return path;
+}
+
+// The open cells of a level, where a viewpoint may stand.
+size_t openCells(const World& world) {
+    size_t n = 0;
+    for (int32_t i = 0; i < world.levelWidth * world.levelLength; ++i) {
+        const GameObject* thing = world.objectAt(Layer::Thing, i);
+        n += thing != nullptr && world.objectAt(Layer::Floor, i) != nullptr &&
+                     thing->hasFlag(ObjectFlag::Passable)
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) {
         return 0.0;
@@ -302,26 +350,29 @@ int bench(const Options& options) {
 
 constexpr int kFirstArenaCode = 0xC0;
 
-// The arena of the monsters benchmark: the first level's objects, its monster kinds that are not hidden
-// copied to count new codes (from 0xC0 on), in rings round the player on open floor.
-std::string writeArena(const Options& options, int count) {
+// The first level's object definitions, and its monster kinds that are on the map from the start and
+// walk, each with the walk flic and the wake-up sound in force where it stands: what the generated levels
+// of the monsters and scale benchmarks are made of.
+struct LevelParts {
+    struct Kind {
+        std::string resources;  // the "Flic" and "Sound" lines in force
+        std::string rest;       // the definition line after its code
+    };
+    std::string objects;  // everything before the maps
+    std::vector<Kind> kinds;
+};
+
+LevelParts readFirstLevel(const Options& options) {
     const std::string suffix = options.quality == 0 ? "" : "-" + std::to_string(options.quality);
     std::ifstream in(options.data + "/level1" + suffix + ".lv", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     const std::string level = text.str();
-    const std::string objects = level.substr(0, level.find("[TMap]"));
-
-    // Each monster line of a kind that is on the map from the start, with the walk flic and the wake-up
-    // sound in force where it stands.
-    struct Kind {
-        std::string resources;  // the "Flic" and "Sound" lines in force
-        std::string rest;       // the definition line after its code
-    };
-    std::vector<Kind> kinds;
+    LevelParts parts;
+    parts.objects = level.substr(0, level.find("[TMap]"));
     std::string flicLine;
     std::string soundLine;
-    std::istringstream lines(objects);
+    std::istringstream lines(parts.objects);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("Flic=", 0) == 0) {
             flicLine = line;
@@ -342,52 +393,106 @@ std::string writeArena(const Options& options, int count) {
         }
         // Health is the 13th field after the kind: a negative one is held back, a speed of 0 never moves.
         if (words.size() > 12 && words[12][0] != '-' && words[4] != "0") {
-            kinds.push_back({flicLine + "\n" + soundLine + "\n", line.substr(1)});
+            parts.kinds.push_back({flicLine + "\n" + soundLine + "\n", line.substr(1)});
         }
     }
-    if (kinds.empty()) {
+    if (parts.kinds.empty()) {
         throw GameError("the first level has no monster to copy");
     }
-    constexpr int kSize = 32;
-    std::vector<std::string> map(kSize, std::string(kSize, ' '));
-    for (int i = 0; i < kSize; ++i) {
-        map[0][static_cast<size_t>(i)] = map[kSize - 1][static_cast<size_t>(i)] = 'X';
-        map[static_cast<size_t>(i)][0] = map[static_cast<size_t>(i)][kSize - 1] = 'X';
-    }
-    for (auto& row : map) {
-        std::replace(row.begin(), row.end(), ' ', '.');
-    }
-    map[kSize / 2][kSize / 2] = 'M';
+    return parts;
+}
+
+// A level of the first level's objects with its own size, cell side and maps, and count monsters copied
+// from its kinds to new codes (from 0xC0 on, at most 60) standing where place(i) puts them; written to a
+// temporary file whose path is returned.
+template <typename Place>
+std::string writeLevel(const LevelParts& parts, const std::string& name, int size, int cellSide,
+                       std::vector<std::string> things, int count, Place&& place) {
     std::string monsters;
     for (int i = 0; i < count && i < 60; ++i) {
         const auto code = static_cast<char>(kFirstArenaCode + i);
-        const Kind& kind = kinds[static_cast<size_t>(i) % kinds.size()];
+        const LevelParts::Kind& kind = parts.kinds[static_cast<size_t>(i) % parts.kinds.size()];
         monsters += kind.resources + code + kind.rest + "\n";
-        // Rings of cells three to twelve cells out from the player.
+        const auto [column, row] = place(i);
+        things[static_cast<size_t>(row)][static_cast<size_t>(column)] = code;
+    }
+    std::string out = parts.objects;
+    const auto set = [&out](const std::string& key, int value) {
+        const size_t at = out.find(key + "=");
+        out.replace(at, out.find('\n', at) - at, key + "=" + std::to_string(value));
+    };
+    set("Level Width", size);
+    set("Level Length", size);
+    set("Cell Side", cellSide);
+    out += monsters + "[TMap]\n";
+    for (const std::string& row : things) {
+        out += row + "\n";
+    }
+    out += "[FCMap]\n";
+    for (int i = 0; i < size; ++i) {
+        out += std::string(static_cast<size_t>(size), '.') + "\n";
+    }
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+// The walls round a size x size level, open floor inside.
+std::vector<std::string> walledSquare(int size) {
+    std::vector<std::string> map(static_cast<size_t>(size), std::string(static_cast<size_t>(size), '.'));
+    for (size_t i = 0; i < map.size(); ++i) {
+        map.front()[i] = map.back()[i] = 'X';
+        map[i].front() = map[i].back() = 'X';
+    }
+    return map;
+}
+
+// The arena of the monsters benchmark: 32 x 32 cells of open floor, the player in the middle and the
+// monsters in rings three to twelve cells out from it.
+std::string writeArena(const Options& options, int count) {
+    constexpr int kSize = 32;
+    std::vector<std::string> map = walledSquare(kSize);
+    map[kSize / 2][kSize / 2] = 'M';
+    return writeLevel(readFirstLevel(options), "chbench-arena.lv", kSize, 1024, map, count, [](int i) {
         const int ring = 3 + (i / 16) * 3;
         const int step = i % 16;
         const int side = step / 4;
         const int along = -ring + (step % 4) * ring / 2;
         const int dx = side == 0 ? along : side == 1 ? ring : side == 2 ? -along : -ring;
         const int dz = side == 0 ? -ring : side == 1 ? along : side == 2 ? ring : -along;
-        map[static_cast<size_t>(kSize / 2 + dz)][static_cast<size_t>(kSize / 2 + dx)] = code;
+        return std::pair<int, int>{kSize / 2 + dx, kSize / 2 + dz};
+    });
+}
+
+// The field of the scale benchmark: the largest level there can be (64 x 64 cells; a cell side of 512 keeps
+// every face within the 16-bit world coordinates), a pillar every fourth cell each way, a decoration in
+// the middle of every square of four pillars, and 60 monsters spread over it, the player in the middle.
+std::string writeField(const Options& options) {
+    constexpr int kSize = 64;
+    std::vector<std::string> map = walledSquare(kSize);
+    for (int row = 2; row < kSize - 1; row += 4) {
+        for (int column = 2; column < kSize - 1; column += 4) {
+            map[static_cast<size_t>(row)][static_cast<size_t>(column)] = 'X';
+            if (row + 2 < kSize - 1 && column + 2 < kSize - 1) {
+                map[static_cast<size_t>(row + 2)][static_cast<size_t>(column + 2)] =
+                    (row + column) % 8 == 0 ? 'B' : 'z';
+            }
+        }
     }
-    std::string out = objects;
-    const size_t ini = out.find("Level Width=");
-    out.replace(ini, out.find('\n', ini) - ini, "Level Width=" + std::to_string(kSize));
-    const size_t length = out.find("Level Length=");
-    out.replace(length, out.find('\n', length) - length, "Level Length=" + std::to_string(kSize));
-    out += monsters + "[TMap]\n";
-    for (const std::string& row : map) {
-        out += row + "\n";
+    map[kSize / 2 + 1][kSize / 2 + 1] = 'M';
+    // Monsters every eighth cell each way but beside the player, clear of pillars and decorations; the
+    // first 60 of them.
+    std::vector<std::pair<int, int>> spots;
+    for (int row = 3; row < kSize - 1; row += 8) {
+        for (int column = 3; column < kSize - 1; column += 8) {
+            if (std::abs(row - kSize / 2) > 4 || std::abs(column - kSize / 2) > 4) {
+                spots.emplace_back(column, row);
+            }
+        }
     }
-    out += "[FCMap]\n";
-    for (int i = 0; i < kSize; ++i) {
-        out += std::string(kSize, '.') + "\n";
-    }
-    const std::string path = (std::filesystem::temp_directory_path() / "chbench-arena.lv").string();
-    std::ofstream(path, std::ios::binary) << out;
-    return path;
+    return writeLevel(readFirstLevel(options), "chbench-field.lv", kSize, 512, map,
+                      static_cast<int>(spots.size()),
+                      [&spots](int i) { return spots[static_cast<size_t>(i)]; });
 }
 
 // Microseconds of each of ticks passes of the timed actions.
@@ -489,7 +594,8 @@ double microseconds(Clock::time_point from, Clock::time_point to) {
 // beside the data: the settings file the game writes its view size into on the way out is a temporary one.
 class LiveLevel {
   public:
-    LiveLevel(const Options& options, int32_t width, int32_t height) {
+    // The level is the options' level unless a level file is given.
+    LiveLevel(const Options& options, int32_t width, int32_t height, const std::string& levelFile = "") {
         Settings& settings = game_.settings;
         settings.quality = options.quality;
         settings.dataFileName =
@@ -514,7 +620,8 @@ class LiveLevel {
         if (app_->create(width, height) == 0) {
             throw GameError("no game window");
         }
-        const std::string level = options.data + "/" + options.level + suffix + ".lv";
+        const std::string level =
+            levelFile.empty() ? options.data + "/" + options.level + suffix + ".lv" : levelFile;
         game_.state.levelNumber = 1;
         app_->changeScreen(
             [this, level] { return std::make_unique<LevelScreen>(game_, level, DemoMode::None); });
@@ -634,49 +741,75 @@ FrameTimes wholeFrame(LiveLevel& live, const Placement& viewpoint) {
     return t;
 }
 
-int wholeframe(const Options& options) {
-    // Without a display SDL needs a driver that makes none. The dummy driver's window takes SDL's software
-    // renderer, so the texture upload and its copy into the window are real work, done in this process.
+// Without a display SDL needs a driver that makes none. The dummy driver's window takes SDL's software
+// renderer, so the widening and stretching of each frame into the window are real work, done in this
+// process.
+void useDummyVideoUnlessSet() {
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
     }
-    const int32_t width = options.width != 0 ? options.width : 1024;
-    const int32_t height = options.width != 0 ? options.height : 768;
-    int32_t windowWidth = options.windowWidth;
-    int32_t windowHeight = options.windowHeight;
-    if (windowWidth == 0) {
-        const bool doubled = width * 2 <= 1280 && height * 2 <= 960;
-        windowWidth = doubled ? width * 2 : width;
-        windowHeight = doubled ? height * 2 : height;
-    }
-    LiveLevel live(options, width, height);
-    Game& game = live.game();
-    // Out of full screen into a window of the chosen size; the display takes the new size at its next
-    // present.
-    SDL_SetWindowFullscreen(live.window(), 0);
-    SDL_SetWindowSize(live.window(), windowWidth, windowHeight);
-    int shownWidth = 0;
-    int shownHeight = 0;
-    SDL_GetWindowSize(live.window(), &shownWidth, &shownHeight);
-    const auto* sdlDisplay = dynamic_cast<const SdlDisplay*>(game.display.get());
-    const std::vector<Placement> path = cameraPath(*game.world);
+}
 
+// The window size of the whole-frame runs: --window's, or the mode doubled where that fits in 1280 x 960,
+// else the mode itself.
+SDL_Point windowFor(const Options& options, int32_t width, int32_t height) {
+    if (options.windowWidth != 0) {
+        return {options.windowWidth, options.windowHeight};
+    }
+    const bool doubled = width * 2 <= 1280 && height * 2 <= 960;
+    return {doubled ? width * 2 : width, doubled ? height * 2 : height};
+}
+
+// Takes the live level's window out of full screen and gives it the size; returns the size it took. The
+// display takes the new size at its next present.
+SDL_Point resizeWindow(LiveLevel& live, SDL_Point size) {
+    SDL_SetWindowFullscreen(live.window(), 0);
+    SDL_SetWindowSize(live.window(), size.x, size.y);
+    SDL_Point shown{};
+    SDL_GetWindowSize(live.window(), &shown.x, &shown.y);
+    return shown;
+}
+
+// The whole frames of a live level over a path, the first pass warming the caches and not counted, and
+// then the view alone from the same viewpoints.
+struct LiveFigures {
     std::vector<FrameTimes> frames;
-    int32_t flipsBefore = live.flips();
-    for (int pass = 0; pass < 2; ++pass) {  // the first pass warms the caches and is not counted
+    std::vector<double> viewOnly;
+    double visibleCells = 0;  // cells the view found visible, on average over the path
+    int32_t presented = 0;    // frames shown by the counted and the warming pass
+
+    std::vector<double> column(double FrameTimes::*stage) const {
+        std::vector<double> out;
+        for (const FrameTimes& t : frames) {
+            out.push_back(t.*stage);
+        }
+        return out;
+    }
+    std::vector<double> totals() const {
+        std::vector<double> out;
+        for (const FrameTimes& t : frames) {
+            out.push_back(t.total());
+        }
+        return out;
+    }
+};
+
+LiveFigures measureLive(LiveLevel& live, const std::vector<Placement>& path) {
+    Game& game = live.game();
+    LiveFigures figures;
+    const int32_t flipsBefore = live.flips();
+    for (int pass = 0; pass < 2; ++pass) {
         for (const Placement& p : path) {
             live.standAt(p);
             const FrameTimes t = wholeFrame(live, p);
             if (pass == 1) {
-                frames.push_back(t);
+                figures.frames.push_back(t);
             }
         }
     }
-
-    const int32_t framesPresented = live.flips() - flipsBefore;
+    figures.presented = live.flips() - flipsBefore;
     // The view alone from the same viewpoints in the same level, as the plain run draws it. These frames are
     // extra to the level's ticks, so they only look: nothing in the level thinks or moves for them.
-    std::vector<double> viewOnly;
     for (const Placement& p : path) {
         game.display->ClearBackBuffer(0);
         game.display->LockSurface();
@@ -684,9 +817,27 @@ int wholeframe(const Options& options) {
         game.view.renderViewWithoutThinking(*game.world, p, game.viewSetup, 0);
         game.rasteriser->setCamera(game.view.camera());
         game.view.finishView(*game.world, 0, *game.rasteriser);
-        viewOnly.push_back(microseconds(start, Clock::now()));
+        figures.viewOnly.push_back(microseconds(start, Clock::now()));
+        figures.visibleCells += static_cast<double>(game.view.visibleCells().size());
         game.display->UnlockSurface();
     }
+    figures.visibleCells /= static_cast<double>(std::max<size_t>(path.size(), 1));
+    return figures;
+}
+
+int wholeframe(const Options& options) {
+    useDummyVideoUnlessSet();
+    const int32_t width = options.width != 0 ? options.width : 1024;
+    const int32_t height = options.width != 0 ? options.height : 768;
+    LiveLevel live(options, width, height);
+    Game& game = live.game();
+    const SDL_Point shown = resizeWindow(live, windowFor(options, width, height));
+    const auto* sdlDisplay = dynamic_cast<const SdlDisplay*>(game.display.get());
+    const std::vector<Placement> path = cameraPath(*game.world);
+    const LiveFigures figures = measureLive(live, path);
+    const std::vector<FrameTimes>& frames = figures.frames;
+    const std::vector<double>& viewOnly = figures.viewOnly;
+    const int32_t framesPresented = figures.presented;
 
     // The level screen's own step (the tick as the game runs it) and the present, from the same viewpoints.
     // The tick runs at once rather than waiting for the next 55 ms system tick, as when the game has
@@ -694,7 +845,7 @@ int wholeframe(const Options& options) {
     std::vector<double> step;
     std::vector<double> stepPresent;
     std::vector<double> stepTotal;
-    flipsBefore = live.flips();
+    const int32_t flipsBefore = live.flips();
     for (const Placement& p : path) {
         live.standAt(p);
         game.state.skipFrames = 1;
@@ -709,17 +860,10 @@ int wholeframe(const Options& options) {
     }
 
     const int32_t stepsPresented = live.flips() - flipsBefore;
-    const auto column = [&frames](double FrameTimes::*stage) {
-        std::vector<double> out;
-        for (const FrameTimes& t : frames) {
-            out.push_back(t.*stage);
-        }
-        return out;
-    };
-    std::vector<double> total;
+    const auto column = [&figures](double FrameTimes::*stage) { return figures.column(stage); };
+    const std::vector<double> total = figures.totals();
     std::vector<double> overhead;
     for (const FrameTimes& t : frames) {
-        total.push_back(t.total());
         overhead.push_back(t.total() - t.view);
     }
     int attacking = 0;
@@ -736,8 +880,8 @@ int wholeframe(const Options& options) {
         "%s: %zu viewpoints, %d monsters woken, %d attacking at the end; SDL video driver %s; a %dx%d "
         "window, "
         "drawn %s; frames presented: %d of %zu whole frames, %d of %zu level steps\n",
-        options.level.c_str(), path.size(), live.awake(), attacking, std::getenv("SDL_VIDEODRIVER"),
-        shownWidth, shownHeight,
+        options.level.c_str(), path.size(), live.awake(), attacking, std::getenv("SDL_VIDEODRIVER"), shown.x,
+        shown.y,
         sdlDisplay != nullptr && sdlDisplay->drawsIntoWindowSurface() ? "into its surface" : "by a renderer",
         framesPresented, path.size() * 2, stepsPresented, path.size());
     const double totalMedian = percentile(total, 0.5);
@@ -746,7 +890,7 @@ int wholeframe(const Options& options) {
         "wholeframe %dx%d window=%dx%d view_median_us=%.0f logic_median_us=%.0f clear_median_us=%.0f "
         "panel_weapon_median_us=%.0f present_median_us=%.0f total_median_us=%.0f total_p90_us=%.0f "
         "fps=%.0f present_share=%.0f%% viewonly_median_us=%.0f overhead_median_us=%.0f\n",
-        width, height, shownWidth, shownHeight, percentile(column(&FrameTimes::view), 0.5),
+        width, height, shown.x, shown.y, percentile(column(&FrameTimes::view), 0.5),
         percentile(column(&FrameTimes::logic), 0.5), percentile(column(&FrameTimes::clear), 0.5),
         percentile(column(&FrameTimes::overlay), 0.5), presentMedian, totalMedian, percentile(total, 0.9),
         totalMedian > 0 ? 1e6 / totalMedian : 0.0, totalMedian > 0 ? 100 * presentMedian / totalMedian : 0.0,
@@ -755,8 +899,86 @@ int wholeframe(const Options& options) {
     std::printf(
         "levelstep %dx%d window=%dx%d step_median_us=%.0f present_median_us=%.0f total_median_us=%.0f "
         "total_p90_us=%.0f fps=%.0f\n",
-        width, height, shownWidth, shownHeight, percentile(step, 0.5), percentile(stepPresent, 0.5),
-        stepMedian, percentile(stepTotal, 0.9), stepMedian > 0 ? 1e6 / stepMedian : 0.0);
+        width, height, shown.x, shown.y, percentile(step, 0.5), percentile(stepPresent, 0.5), stepMedian,
+        percentile(stepTotal, 0.9), stepMedian > 0 ? 1e6 / stepMedian : 0.0);
+    return 0;
+}
+
+// The whole frame on the first level, on the largest shipped level (the most open cells) and on a generated
+// field of the largest size with 60 monsters awake, each over up to 400 viewpoints spread over the whole
+// level, and how each stage grows from the first to the others.
+int scale(const Options& options) {
+    useDummyVideoUnlessSet();
+    const int32_t width = options.width != 0 ? options.width : 640;
+    const int32_t height = options.width != 0 ? options.height : 480;
+    const std::string suffix = options.quality == 0 ? "" : "-" + std::to_string(options.quality);
+
+    std::string largest;
+    size_t largestCells = 0;
+    for (int n = 1; std::filesystem::exists(options.data + "/level" + std::to_string(n) + suffix + ".lv");
+         ++n) {
+        Options one = options;
+        one.level = "level" + std::to_string(n);
+        Scene scene(one, 320, 200);
+        if (const size_t cells = openCells(scene.world()); cells > largestCells) {
+            largestCells = cells;
+            largest = one.level;
+        }
+    }
+    struct Run {
+        std::string name;
+        std::string file;
+    };
+    const std::string field = writeField(options);
+    const Run runs[] = {{"level1", options.data + "/level1" + suffix + ".lv"},
+                        {largest, options.data + "/" + largest + suffix + ".lv"},
+                        {"field", field}};
+    struct Result {
+        double view, logic, whole, viewOnly, visible;
+    };
+    std::vector<Result> results;
+    for (const Run& run : runs) {
+        LiveLevel live(options, width, height, run.file);
+        const SDL_Point shown = resizeWindow(live, windowFor(options, width, height));
+        const World& world = *live.game().world;
+        const std::vector<Placement> path = spreadPath(world);
+        const LiveFigures figures = measureLive(live, path);
+        const Result r{percentile(figures.column(&FrameTimes::view), 0.5),
+                       percentile(figures.column(&FrameTimes::logic), 0.5), percentile(figures.totals(), 0.5),
+                       percentile(figures.viewOnly, 0.5), figures.visibleCells};
+        results.push_back(r);
+        int alive = 0;  // monsters alive and standing on the map at the end
+        int moving = 0;
+        for (const auto& object : world.codeTable) {
+            if (const auto* monster = dynamic_cast<const MonsterObject*>(object.get());
+                monster != nullptr && monster->health > 0 &&
+                world.actorLayer[static_cast<size_t>(
+                    world.cellIndexAt(monster->placement.x, monster->placement.z))] == monster->ownCode) {
+                ++alive;
+                moving += monster->currentState() != &monster->idleState ? 1 : 0;
+            }
+        }
+        std::printf(
+            "scale %s %dx%d window=%dx%d cells=%dx%d open=%zu monsters_woken=%d alive_at_end=%d "
+            "awake_at_end=%d "
+            "viewpoints=%zu "
+            "visible_cells=%.0f view_median_us=%.0f logic_median_us=%.0f wholeframe_median_us=%.0f "
+            "viewonly_median_us=%.0f viewonly_us_per_visible_cell=%.2f\n",
+            run.name.c_str(), width, height, shown.x, shown.y, world.levelWidth, world.levelLength,
+            openCells(world), live.awake(), alive, moving, path.size(), r.visible, r.view, r.logic, r.whole,
+            r.viewOnly, r.viewOnly / std::max(r.visible, 1.0));
+        std::fflush(stdout);
+    }
+    std::filesystem::remove(field);
+    for (size_t i = 1; i < results.size(); ++i) {
+        const Result& a = results[0];
+        const Result& b = results[i];
+        std::printf(
+            "growth level1 -> %s: visible cells x%.2f view x%.2f logic x%.2f wholeframe x%.2f viewonly "
+            "x%.2f\n",
+            runs[i].name.c_str(), b.visible / std::max(a.visible, 1.0), b.view / a.view,
+            b.logic / std::max(a.logic, 1.0), b.whole / a.whole, b.viewOnly / a.viewOnly);
+    }
     return 0;
 }
 
@@ -833,6 +1055,9 @@ int main(int argc, char** argv) {
         if (positional.size() == 1 && positional[0] == "holes") {
             return ch::holes(options);
         }
+        if (positional.size() == 1 && positional[0] == "scale") {
+            return ch::scale(options);
+        }
         if (positional.size() == 1 && positional[0] == "wholeframe") {
             return ch::wholeframe(options);
         }
@@ -852,7 +1077,8 @@ int main(int argc, char** argv) {
                      "       chbench holes [--mode WxH] [options]\n"
                      "       chbench digest [--mode WxH] [options]\n"
                      "       chbench monsters [--count N] [options]\n"
-                     "       chbench wholeframe [--mode WxH] [--window WxH] [options]\n");
+                     "       chbench wholeframe [--mode WxH] [--window WxH] [options]\n"
+                     "       chbench scale [--mode WxH] [--window WxH] [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
