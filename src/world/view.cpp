@@ -299,7 +299,6 @@ void View::build(World& world, const Placement& viewpoint, ViewSetup& setup, int
 
     root_ = 0;
     poolUsed_ = 0;
-    pool_ = static_cast<SortNode*>(world.services.blocks.mallocGame(kPoolBytes));
     poolOwner_ = &world.services.blocks;
     sortX_ = viewpoint.x;
     sortY_ = viewpoint.y;
@@ -329,7 +328,12 @@ void View::collectFaces() {
     pass(FaceOrientation::ConstantX, FaceOrientation::ConstantZ);
     pass(FaceOrientation::Horizontal, FaceOrientation::DepthOnly);
 
-    if (candidates_.size() <= kPoolNodes) {
+    // The pool holds 1999 nodes, or one for every face where a large open level shows more (slots are 16-bit
+    // numbers, which bounds it): a face left out of the tree would leave a hole in the picture.
+    poolNodes_ = std::clamp(candidates_.size(), kPoolNodes, kMostPoolNodes);
+    pool_ = static_cast<SortNode*>(
+        world_->services.blocks.mallocGame(std::max(kPoolBytes, (poolNodes_ + 1) * sizeof(SortNode))));
+    if (candidates_.size() <= poolNodes_) {
         for (Face* face : candidates_) {
             insertFace(face);
         }
@@ -340,7 +344,7 @@ void View::collectFaces() {
     for (const Face* face : candidates_) {
         depthScratch_.push_back(face->depth);
     }
-    const auto nth = depthScratch_.begin() + static_cast<std::ptrdiff_t>(kPoolNodes - 1);
+    const auto nth = depthScratch_.begin() + static_cast<std::ptrdiff_t>(poolNodes_ - 1);
     std::nth_element(depthScratch_.begin(), nth, depthScratch_.end());
     const int16_t limit = *nth;
     size_t ties = static_cast<size_t>(
@@ -358,7 +362,7 @@ void View::collectFaces() {
 }
 
 void View::insertFace(Face* face) {
-    if (poolUsed_ >= kPoolNodes) {
+    if (poolUsed_ >= poolNodes_) {
         return;
     }
     const auto slot = static_cast<uint16_t>(++poolUsed_);

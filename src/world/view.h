@@ -64,6 +64,7 @@ class View {
         Face* face = nullptr;
     };
     static constexpr size_t kPoolNodes = kPoolBytes / sizeof(SortNode) - 1;
+    static constexpr size_t kMostPoolNodes = 65535;  // every 16-bit slot number but 0
 
     View() = default;
     ~View();
@@ -164,7 +165,8 @@ class View {
 
     BlockAllocator* poolOwner_ = nullptr;
     SortNode* pool_ = nullptr;
-    size_t poolUsed_ = 0;  // slots handed out; slot 0 stays unused
+    size_t poolNodes_ = kPoolNodes;  // the nodes this frame's pool holds
+    size_t poolUsed_ = 0;            // slots handed out; slot 0 stays unused
     uint16_t root_ = 0;
     int32_t sortX_ = 0;
     int32_t sortY_ = 0;

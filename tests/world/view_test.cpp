@@ -228,10 +228,13 @@ class ViewTest : public ::testing::Test, protected test::LevelPieces {
         archive.reset();
     }
     // tmap and fcmap list the rows from the largest z down, as level files do.
-    void build(int width, int length, const std::string& tmap, const std::string& fcmap) {
+    // objects: the definitions, kObjects unless given (their faces span 1024 units).
+    void build(int width, int length, const std::string& tmap, const std::string& fcmap, int cellSide = 1024,
+               const std::string& objects = kObjects) {
         const std::string text = "[Game Ini]\nLevel Width=" + std::to_string(width) +
-                                 "\nLevel Length=" + std::to_string(length) + "\nCell Side=1024\n" +
-                                 kObjects + "[TMap]\n" + tmap + "[FCMap]\n" + fcmap;
+                                 "\nLevel Length=" + std::to_string(length) +
+                                 "\nCell Side=" + std::to_string(cellSide) + "\n" + objects + "[TMap]\n" +
+                                 tmap + "[FCMap]\n" + fcmap;
         test::writeFile(dir.file("level.lv"), text);
         world = std::make_unique<World>(services, LevelObjectFactory{}, dir.file("level.lv"));
     }
@@ -305,6 +308,42 @@ TEST_F(ViewTest, ALonePillarLetsRaysPassAndHidesOnlyThroughItsFaces) {
     EXPECT_TRUE(holds(pillarFront));
     EXPECT_TRUE(holds(hiddenFloor));
     EXPECT_FALSE(hiddenFloor->visible());
+    RecordingSink sink;
+    view.finishView(*world, 0, sink);
+}
+
+// The largest level, open and full of lone pillars (which let rays pass): more faces are in sight than the
+// sort tree's usual 1999 nodes, and none is left out, down to the floor at the far end straight ahead.
+TEST_F(ViewTest, AWideOpenLevelSortsEveryFaceInSight) {
+    std::string objects = kObjects;
+    for (const char* definition : {". 0 16 ", "X 2 2 "}) {  // faces spanning cells of 512
+        const size_t at = objects.find(definition) + std::string(definition).size();
+        objects.replace(at, 2, "8");
+    }
+    std::string tmap;
+    for (int row = 63; row >= 0; --row) {
+        std::string line(64, '.');
+        for (int column = 0; column < 64; ++column) {
+            const bool border = row == 0 || row == 63 || column == 0 || column == 63;
+            const bool pillar = row % 4 == 2 && column % 4 == 2 && column != 30;
+            line[static_cast<size_t>(column)] = border || pillar ? 'X' : '.';
+        }
+        line[30] = row == 1 ? 'M' : line[30];
+        tmap += line + "\n";
+    }
+    std::string fcmap;
+    for (int row = 0; row < 64; ++row) {
+        fcmap += std::string(64, '.') + "\n";
+    }
+    build(64, 64, tmap, fcmap, 512, objects);
+    view.renderView(*world, lookingNorth(), setup);
+    const auto inTree = view.treeInOrder();
+    EXPECT_GT(inTree.size(), View::kPoolNodes);
+    const Face* farFloor =
+        faceOf(30, 62, [](const Face& f) { return f.orientation == FaceOrientation::Horizontal; });
+    ASSERT_NE(farFloor, nullptr);
+    EXPECT_TRUE(std::any_of(inTree.begin(), inTree.end(),
+                            [farFloor](const View::SortNode* n) { return n->face == farFloor; }));
     RecordingSink sink;
     view.finishView(*world, 0, sink);
 }

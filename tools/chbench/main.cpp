@@ -8,6 +8,9 @@
 //   chbench holes [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench monsters [--data <folder>] [--quality 0|1] [--count <n>]
 //   chbench scale [--mode <width>x<height>] [--window <width>x<height>] [--data <folder>] [--quality 0|1]
+//   chbench levels <folder> [--data <folder>] [--quality 0|1] [--count <n>]
+//
+// --level names a shipped level (level2) or gives the path of a level file (my.lv).
 //   chbench digest [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
 //   chbench wholeframe [--mode <width>x<height>] [--window <width>x<height>] [--data <folder>]
 //                      [--level <name>] [--quality 0|1]
@@ -29,8 +32,10 @@
 // by default the video mode doubled where that fits in 1280 x 960, else the mode itself. SDL_VIDEODRIVER
 // picks the SDL video driver; without it the dummy driver is used, which needs no display.
 // scale runs the whole frame as wholeframe does (at 640x480 unless --mode says otherwise) on the first
-// level, on the largest shipped level and on a generated field of 64 x 64 cells with pillars, decorations
-// and 60 monsters awake, from viewpoints spread over each, and prints how view, logic and whole frame grow.
+// level, on the largest shipped level and on two generated levels of 64 x 64 cells with 60 monsters: halls
+// whose walls hide most of the level, and an open field of free-standing pillars (which do not stop the
+// view's rays, so it sees every cell in front of it), from viewpoints spread over each, and prints how view,
+// logic and whole frame grow with the cells in sight. levels writes the generated levels to a folder.
 // With --sentinel the frame is first painted a colour no texture uses, so that pixels the view left
 // unwritten stay visible; their count is printed.
 #include <SDL.h>
@@ -121,6 +126,15 @@ std::vector<VideoMode> modesOf(const Options& options) {
     return {std::begin(kVideoModes), std::end(kVideoModes)};
 }
 
+// The file of --level: a shipped level's name (level2) in the data folder, or the path of a level file.
+std::string levelPath(const Options& options, const std::string& suffix) {
+    const std::string& level = options.level;
+    if (level.size() > 3 && level.compare(level.size() - 3, 3, ".lv") == 0) {
+        return level;
+    }
+    return options.data + "/" + level + suffix + ".lv";
+}
+
 // Pure magenta with the low green bit set: the game's pictures never hold it.
 constexpr uint16_t kSentinel = 0xF83F;
 
@@ -137,9 +151,8 @@ class Scene {
         shading_ = std::make_unique<ShadingTables>(blocks_, log_);
         services_.archive = archive_.get();
         services_.shading = shading_.get();
-        world_ = std::make_unique<World>(
-            services_, LevelObjectFactory{},
-            levelFile.empty() ? options.data + "/" + options.level + suffix + ".lv" : levelFile);
+        world_ = std::make_unique<World>(services_, LevelObjectFactory{},
+                                         levelFile.empty() ? levelPath(options, suffix) : levelFile);
         rasteriser_ =
             std::make_unique<Rasteriser>(*canvas_,
                                          RasterSources{services_.blocks, services_.frame,
@@ -402,6 +415,37 @@ LevelParts readFirstLevel(const Options& options) {
     return parts;
 }
 
+// The first level's definitions for another cell side: the objects that build faces (floors, walls, doors
+// and panels, hazard floors, triggers) take their texture scale, world units per texel, in proportion, so
+// that their faces still span one cell; sprites keep their size.
+std::string scaledObjects(const std::string& objects, int cellSide) {
+    const size_t at = objects.find("Cell Side=");
+    const int fromSide = at == std::string::npos ? 0 : std::atoi(objects.c_str() + at + 10);
+    if (fromSide <= 0 || fromSide == cellSide) {
+        return objects;
+    }
+    std::string out;
+    std::istringstream lines(objects);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string code;
+        int kind = -1;
+        int flags = 0;
+        int scale = 0;
+        const bool definition = line.size() > 2 && line[1] == ' ' && line[0] != '#' &&
+                                static_cast<bool>(fields >> code >> kind >> flags >> scale);
+        const bool buildsFaces = kind == 0 || kind == 2 || kind == 4 || kind == 7 || kind == 12 || kind == 13;
+        if (definition && buildsFaces && code.size() == 1) {
+            std::string rest;
+            std::getline(fields, rest);
+            line = code + " " + std::to_string(kind) + " " + std::to_string(flags) + " " +
+                   std::to_string(scale * cellSide / fromSide) + rest;
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 // A level of the first level's objects with its own size, cell side and maps, and count monsters copied
 // from its kinds to new codes (from 0xC0 on, at most 60) standing where place(i) puts them; written to a
 // temporary file whose path is returned.
@@ -416,7 +460,7 @@ std::string writeLevel(const LevelParts& parts, const std::string& name, int siz
         const auto [column, row] = place(i);
         things[static_cast<size_t>(row)][static_cast<size_t>(column)] = code;
     }
-    std::string out = parts.objects;
+    std::string out = scaledObjects(parts.objects, cellSide);
     const auto set = [&out](const std::string& key, int value) {
         const size_t at = out.find(key + "=");
         out.replace(at, out.find('\n', at) - at, key + "=" + std::to_string(value));
@@ -462,6 +506,43 @@ std::string writeArena(const Options& options, int count) {
         const int dz = side == 0 ? -ring : side == 1 ? along : side == 2 ? ring : -along;
         return std::pair<int, int>{kSize / 2 + dx, kSize / 2 + dz};
     });
+}
+
+// The halls of the scale benchmark: the largest level there can be (64 x 64 cells of side 512), walled
+// into 64 halls of 7 x 7 cells with a doorway of two cells in the middle of each wall, a pillar in the middle
+// of each hall, two decorations, and a monster in all but four of them, the player in the middle hall.
+// Walls that run on hide what lies behind them, so the view sees about as much as in a shipped level.
+std::string writeHalls(const Options& options) {
+    constexpr int kSize = 64;
+    std::vector<std::string> map = walledSquare(kSize);
+    for (int row = 0; row < kSize; ++row) {
+        for (int column = 0; column < kSize; ++column) {
+            const int r = row % 8;
+            const int c = column % 8;
+            char& cell = map[static_cast<size_t>(row)][static_cast<size_t>(column)];
+            const bool doorway = (r == 0 && (c == 3 || c == 4)) || (c == 0 && (r == 3 || r == 4));
+            if ((r == 0 || c == 0) && !doorway) {
+                cell = 'X';
+            } else if (r == 4 && c == 4) {
+                cell = 'X';
+            } else if ((r == 2 && c == 2) || (r == 6 && c == 6)) {
+                cell = (row / 8 + column / 8) % 2 == 0 ? 'B' : 'z';
+            }
+        }
+    }
+    for (size_t i = 0; i < map.size(); ++i) {  // the outer walls have no doorways
+        map.front()[i] = map.back()[i] = 'X';
+        map[i].front() = map[i].back() = 'X';
+    }
+    map[kSize / 2 + 1][kSize / 2 + 1] = 'M';
+    std::vector<std::pair<int, int>> spots;
+    for (int row = 2; row < kSize; row += 8) {
+        for (int column = 6; column < kSize; column += 8) {
+            spots.emplace_back(column, row);
+        }
+    }
+    return writeLevel(readFirstLevel(options), "chbench-halls.lv", kSize, 512, map, 60,
+                      [&spots](int i) { return spots[static_cast<size_t>(i)]; });
 }
 
 // The field of the scale benchmark: the largest level there can be (64 x 64 cells; a cell side of 512 keeps
@@ -620,8 +701,7 @@ class LiveLevel {
         if (app_->create(width, height) == 0) {
             throw GameError("no game window");
         }
-        const std::string level =
-            levelFile.empty() ? options.data + "/" + options.level + suffix + ".lv" : levelFile;
+        const std::string level = levelFile.empty() ? levelPath(options, suffix) : levelFile;
         game_.state.levelNumber = 1;
         app_->changeScreen(
             [this, level] { return std::make_unique<LevelScreen>(game_, level, DemoMode::None); });
@@ -929,9 +1009,11 @@ int scale(const Options& options) {
         std::string name;
         std::string file;
     };
+    const std::string halls = writeHalls(options);
     const std::string field = writeField(options);
     const Run runs[] = {{"level1", options.data + "/level1" + suffix + ".lv"},
                         {largest, options.data + "/" + largest + suffix + ".lv"},
+                        {"halls", halls},
                         {"field", field}};
     struct Result {
         double view, logic, whole, viewOnly, visible;
@@ -969,6 +1051,7 @@ int scale(const Options& options) {
             r.viewOnly, r.viewOnly / std::max(r.visible, 1.0));
         std::fflush(stdout);
     }
+    std::filesystem::remove(halls);
     std::filesystem::remove(field);
     for (size_t i = 1; i < results.size(); ++i) {
         const Result& a = results[0];
@@ -978,6 +1061,20 @@ int scale(const Options& options) {
             "x%.2f\n",
             runs[i].name.c_str(), b.visible / std::max(a.visible, 1.0), b.view / a.view,
             b.logic / std::max(a.logic, 1.0), b.whole / a.whole, b.viewOnly / a.viewOnly);
+    }
+    return 0;
+}
+
+// Writes the generated levels of the monsters and scale benchmarks into a folder, to be looked at or
+// timed on their own with --level <file>.
+int writeLevels(const Options& options, const std::string& folder) {
+    for (const std::string& written :
+         {writeArena(options, options.count), writeHalls(options), writeField(options)}) {
+        const std::filesystem::path to =
+            std::filesystem::path(folder) / std::filesystem::path(written).filename();
+        std::filesystem::copy_file(written, to, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(written);
+        std::printf("%s\n", to.string().c_str());
     }
     return 0;
 }
@@ -1055,6 +1152,9 @@ int main(int argc, char** argv) {
         if (positional.size() == 1 && positional[0] == "holes") {
             return ch::holes(options);
         }
+        if (positional.size() == 2 && positional[0] == "levels") {
+            return ch::writeLevels(options, positional[1]);
+        }
         if (positional.size() == 1 && positional[0] == "scale") {
             return ch::scale(options);
         }
@@ -1078,7 +1178,8 @@ int main(int argc, char** argv) {
                      "       chbench digest [--mode WxH] [options]\n"
                      "       chbench monsters [--count N] [options]\n"
                      "       chbench wholeframe [--mode WxH] [--window WxH] [options]\n"
-                     "       chbench scale [--mode WxH] [--window WxH] [options]\n");
+                     "       chbench scale [--mode WxH] [--window WxH] [options]\n"
+                     "       chbench levels <folder>\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
