@@ -9,6 +9,7 @@
 //   chbench monsters [--data <folder>] [--quality 0|1] [--count <n>]
 //   chbench scale [--mode <width>x<height>] [--window <width>x<height>] [--data <folder>] [--quality 0|1]
 //   chbench levels <folder> [--data <folder>] [--quality 0|1] [--count <n>]
+//   chbench smooth [--mode <width>x<height>] [--window <width>x<height>] [--data <folder>] [--level <name>]
 //
 // --level names a shipped level (level2) or gives the path of a level file (my.lv).
 //   chbench digest [--mode <width>x<height>] [--data <folder>] [--level <name>] [--quality 0|1]
@@ -105,6 +106,7 @@ struct Options {
     // The one video mode of --mode; 0 x 0 for all of them.
     int32_t width = 0;
     int32_t height = 0;
+    bool smooth = false;  // the smooth view on in the live level
     // The window of wholeframe; 0 x 0 for the default.
     int32_t windowWidth = 0;
     int32_t windowHeight = 0;
@@ -686,6 +688,7 @@ class LiveLevel {
         settings.scale = 1;
         // The view fills the canvas, as in the plain run, so that the two compare.
         settings.viewSize = kLargestViewSize;
+        settings.smoothView = options.smooth ? 1 : 0;
         settings.mute = 1;
         settings.volumeMusic = 0;
         game_.paths = Paths::build(std::filesystem::path(options.data).parent_path().string() + "/",
@@ -1065,6 +1068,38 @@ int scale(const Options& options) {
     return 0;
 }
 
+// The smooth view as the game runs it: the level screen's own steps in real time, each waiting for its 55 ms
+// tick and drawing pictures between the ticks meanwhile, for three seconds at each video mode (or --mode's),
+// with every monster awake; prints the pictures shown a second and the ticks run.
+int smooth(const Options& options) {
+    useDummyVideoUnlessSet();
+    Options on = options;
+    on.smooth = true;
+    for (const VideoMode& mode : modesOf(options)) {
+        LiveLevel live(on, mode.width, mode.height);
+        const SDL_Point shown = resizeWindow(live, windowFor(options, mode.width, mode.height));
+        live.app().stepScreen();  // the first tick, so that the next waits for its time
+        const int32_t flipsBefore = live.flips();
+        uint32_t ticks = 0;
+        const auto start = Clock::now();
+        double seconds = 0;
+        while (seconds < 3.0) {
+            live.app().stepScreen();
+            ++ticks;
+            live.app().presentFrame();
+            seconds = microseconds(start, Clock::now()) / 1e6;
+        }
+        const int32_t pictures = live.flips() - flipsBefore;
+        std::printf(
+            "smooth %dx%d window=%dx%d seconds=%.2f ticks=%u pictures=%d pictures_per_second=%.0f "
+            "ticks_per_second=%.1f\n",
+            mode.width, mode.height, shown.x, shown.y, seconds, ticks, pictures, pictures / seconds,
+            ticks / seconds);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // Writes the generated levels of the monsters and scale benchmarks into a folder, to be looked at or
 // timed on their own with --level <file>.
 int writeLevels(const Options& options, const std::string& folder) {
@@ -1155,6 +1190,9 @@ int main(int argc, char** argv) {
         if (positional.size() == 2 && positional[0] == "levels") {
             return ch::writeLevels(options, positional[1]);
         }
+        if (positional.size() == 1 && positional[0] == "smooth") {
+            return ch::smooth(options);
+        }
         if (positional.size() == 1 && positional[0] == "scale") {
             return ch::scale(options);
         }
@@ -1179,7 +1217,8 @@ int main(int argc, char** argv) {
                      "       chbench monsters [--count N] [options]\n"
                      "       chbench wholeframe [--mode WxH] [--window WxH] [options]\n"
                      "       chbench scale [--mode WxH] [--window WxH] [options]\n"
-                     "       chbench levels <folder>\n");
+                     "       chbench levels <folder>\n"
+                     "       chbench smooth [--mode WxH] [--window WxH] [options]\n");
         return 2;
     } catch (const ch::GameError& e) {
         std::fprintf(stderr, "chbench: %s\n", e.text().c_str());
