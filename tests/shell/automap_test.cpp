@@ -15,6 +15,7 @@
 #include "picture.h"
 #include "render/rasteriser.h"
 #include "shell/automap.h"
+#include "support/golden.h"
 #include "support/level_pieces.h"
 #include "support/temp_dir.h"
 #include "world/faces.h"
@@ -22,9 +23,6 @@
 #include "world/world.h"
 
 namespace ch {
-
-extern bool updateGolden;
-
 namespace {
 
 // Two rooms one above the other on the map. The lower one holds the player (facing north), a raised
@@ -143,22 +141,7 @@ content::Picture drawMap(const MapFrame& f) {
 
 TEST(AutomapGolden, TheMapOfWhatThePlayerSawLooksAsItDid) {
     for (const MapFrame& f : kFrames) {
-        const std::string path = std::string(CH_GOLDEN_DIR) + "/" + f.name + ".png";
-        SCOPED_TRACE(path);
-        const content::Picture frame = drawMap(f);
-        if (updateGolden) {
-            ASSERT_TRUE(content::writePng(path, frame));
-            continue;
-        }
-        content::Picture golden;
-        ASSERT_TRUE(content::readPng(path, golden)) << "no golden frame " << path;
-        ASSERT_EQ(golden.width(), frame.width());
-        ASSERT_EQ(golden.height(), frame.height());
-        size_t differing = 0;
-        for (size_t i = 0; i < frame.pixels().size(); ++i) {
-            differing += frame.pixels()[i] != golden.pixels()[i] ? 1 : 0;
-        }
-        EXPECT_EQ(differing, 0u);
+        test::expectGolden(std::string(CH_GOLDEN_DIR) + "/" + f.name + ".png", drawMap(f));
     }
 }
 

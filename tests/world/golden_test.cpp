@@ -27,6 +27,7 @@
 #include "picture.h"
 #include "render/camera.h"
 #include "render/rasteriser.h"
+#include "support/golden.h"
 #include "support/level_pieces.h"
 #include "world/faces.h"
 #include "world/view.h"
@@ -253,22 +254,8 @@ TEST(GoldenFrames, TheShippedLevelsLookAsTheyDid) {
                 const std::string name = std::string(v.name) + "-" + std::to_string(size.width) + "x" +
                                          std::to_string(size.height) +
                                          (format == PixelFormat::Rgb565 ? "-565" : "-555") + ".png";
-                SCOPED_TRACE(name);
-                const std::string path = std::string(CH_GOLDEN_DIR) + "/" + name;
-                const content::Picture frame = drawFrame(v, size.width, size.height, format);
-                if (updateGolden) {
-                    ASSERT_TRUE(content::writePng(path, frame));
-                    continue;
-                }
-                content::Picture golden;
-                ASSERT_TRUE(content::readPng(path, golden)) << "no golden frame " << path;
-                ASSERT_EQ(golden.width(), frame.width());
-                ASSERT_EQ(golden.height(), frame.height());
-                size_t differing = 0;
-                for (size_t i = 0; i < frame.pixels().size(); ++i) {
-                    differing += frame.pixels()[i] != golden.pixels()[i] ? 1 : 0;
-                }
-                EXPECT_EQ(differing, 0u);
+                test::expectGolden(std::string(CH_GOLDEN_DIR) + "/" + name,
+                                   drawFrame(v, size.width, size.height, format));
             }
         }
     }
