@@ -331,6 +331,9 @@ void View::collectFaces() {
     // The pool holds 1999 nodes, or one for every face where a large open level shows more (slots are 16-bit
     // numbers, which bounds it): a face left out of the tree would leave a hole in the picture.
     poolNodes_ = std::clamp(candidates_.size(), kPoolNodes, kMostPoolNodes);
+    if (runEnds_.size() < poolNodes_ + 1) {
+        runEnds_.resize(poolNodes_ + 1);
+    }
     pool_ = static_cast<SortNode*>(
         world_->services.blocks.mallocGame(std::max(kPoolBytes, (poolNodes_ + 1) * sizeof(SortNode))));
     if (candidates_.size() <= poolNodes_) {
@@ -361,12 +364,38 @@ void View::collectFaces() {
     }
 }
 
+namespace {
+
+// The plane a node sorts by, as one number: its orientation and its coordinate across it (the depth for
+// depth-sorted faces). Every node of one plane sends a face the same way, whatever the face.
+int64_t planeOf(const Face& face) {
+    int32_t across = 0;
+    switch (face.orientation) {
+        case FaceOrientation::ConstantX:
+            across = face.centreX;
+            break;
+        case FaceOrientation::ConstantZ:
+            across = face.centreZ;
+            break;
+        case FaceOrientation::Horizontal:
+            across = face.centreY;
+            break;
+        default:
+            across = face.depth;
+            break;
+    }
+    return int64_t{face.orientation} << 32 | static_cast<uint32_t>(across);
+}
+
+}  // namespace
+
 void View::insertFace(Face* face) {
     if (poolUsed_ >= poolNodes_) {
         return;
     }
     const auto slot = static_cast<uint16_t>(++poolUsed_);
     new (&pool_[slot]) SortNode{0, 0, 0, face};
+    runEnds_[slot] = {planeOf(*face), 0, 0};
     if (root_ == 0) {
         root_ = slot;
         return;
@@ -396,9 +425,31 @@ void View::insertFace(Face* face) {
                 viewerLow = true;
                 break;
         }
-        uint16_t& child = faceLow == viewerLow ? n.nearChild : n.farChild;
+        const bool nearSide = faceLow == viewerLow;
+        uint16_t child = nearSide ? n.nearChild : n.farChild;
+        const int64_t plane = runEnds_[current].plane;
+        if (child != 0 && runEnds_[child].plane == plane) {
+            // A run of nodes on this node's plane (the floors of a wide open level, all at one height) sends
+            // the face the same way at each of them: go on from the run's last node, remembered from the
+            // last insertion that passed, instead of visiting each. The tree comes out the same.
+            uint16_t& end = nearSide ? runEnds_[current].nearEnd : runEnds_[current].farEnd;
+            uint16_t last = end != 0 ? end : child;
+            for (;;) {
+                const SortNode& l = node(last);
+                const uint16_t next = nearSide ? l.nearChild : l.farChild;
+                if (next == 0 || runEnds_[next].plane != plane) {
+                    break;
+                }
+                last = next;
+            }
+            end = last;
+            current = last;
+            SortNode& tail = node(last);
+            child = nearSide ? tail.nearChild : tail.farChild;
+        }
         if (child == 0) {
-            child = slot;
+            SortNode& parent = node(current);
+            (nearSide ? parent.nearChild : parent.farChild) = slot;
             return;
         }
         current = child;

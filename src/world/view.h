@@ -166,7 +166,15 @@ class View {
     BlockAllocator* poolOwner_ = nullptr;
     SortNode* pool_ = nullptr;
     size_t poolNodes_ = kPoolNodes;  // the nodes this frame's pool holds
-    size_t poolUsed_ = 0;            // slots handed out; slot 0 stays unused
+    // Per node: the plane it sorts by, and the last node of the run on that plane below it on each side,
+    // where known (0: not yet).
+    struct RunEnds {
+        int64_t plane = 0;
+        uint16_t nearEnd = 0;
+        uint16_t farEnd = 0;
+    };
+    std::vector<RunEnds> runEnds_;
+    size_t poolUsed_ = 0;  // slots handed out; slot 0 stays unused
     uint16_t root_ = 0;
     int32_t sortX_ = 0;
     int32_t sortY_ = 0;
