@@ -115,7 +115,7 @@ void SdlDisplay::createTexture() {
 }
 
 uint16_t* SdlDisplay::SetVideoMode(int32_t width, int32_t height, int32_t /*bitsPerPixel*/) {
-    if (renderer_ == nullptr) {
+    if (renderer_ == nullptr && !intoSurface_) {
         InitDisplay();
     }
     width_ = width;
