@@ -250,35 +250,9 @@ class Scene {
     ViewSetup setup_;
 };
 
-// The benchmark path: every open cell of the level in scan order, looking in eight directions, then
-// half-cell steps between neighbouring open cells; at most 400 viewpoints, the same on every run.
-std::vector<Placement> cameraPath(const World& world) {
-    std::vector<Placement> path;
-    const Placement start = world.startPlacement;
-    const int32_t side = world.cellSide;
-    for (int32_t row = 0; row < world.levelLength && path.size() < 400; ++row) {
-        for (int32_t column = 0; column < world.levelWidth && path.size() < 400; ++column) {
-            const GameObject* thing = world.objectAt(Layer::Thing, world.cellIndex(column, row));
-            const GameObject* floor = world.objectAt(Layer::Floor, world.cellIndex(column, row));
-            if (thing == nullptr || floor == nullptr || !thing->hasFlag(ObjectFlag::Passable)) {
-                continue;
-            }
-            for (int16_t heading = 0; heading < 360; heading += 45) {
-                Placement p = start;
-                p.x = column * side + side / 2 + (heading % 90 == 0 ? 0 : side / 4);
-                p.z = row * side + side / 2;
-                p.y = -(floor->height + 600);
-                p.heading = heading;
-                path.push_back(p);
-            }
-        }
-    }
-    return path;
-}
-
-// Up to 400 viewpoints spread over the whole level: every k-th open cell in scan order, k chosen so that 50
-// cells are taken, looking in eight directions from each.
-std::vector<Placement> spreadPath(const World& world) {
+// The open cells of a level, where a viewpoint may stand (a passable thing over a floor), in scan order, as
+// (column, row).
+std::vector<std::pair<int32_t, int32_t>> openCells(const World& world) {
     std::vector<std::pair<int32_t, int32_t>> open;
     for (int32_t row = 0; row < world.levelLength; ++row) {
         for (int32_t column = 0; column < world.levelWidth; ++column) {
@@ -289,35 +263,49 @@ std::vector<Placement> spreadPath(const World& world) {
             }
         }
     }
-    std::vector<Placement> path;
-    const size_t step = std::max<size_t>(1, (open.size() + 49) / 50);
+    return open;
+}
+
+// A viewpoint at eye height over an open cell, x further along by xOffset.
+Placement viewpointAt(const World& world, std::pair<int32_t, int32_t> cell, int32_t xOffset,
+                      int16_t heading) {
+    const auto [column, row] = cell;
     const int32_t side = world.cellSide;
-    for (size_t i = 0; i < open.size(); i += step) {
-        const auto [column, row] = open[i];
-        const GameObject* floor = world.objectAt(Layer::Floor, world.cellIndex(column, row));
-        for (int16_t heading = 0; heading < 360; heading += 45) {
-            Placement p = world.startPlacement;
-            p.x = column * side + side / 2;
-            p.z = row * side + side / 2;
-            p.y = -(floor->height + 600);
-            p.heading = heading;
-            path.push_back(p);
+    Placement p = world.startPlacement;
+    p.x = column * side + side / 2 + xOffset;
+    p.z = row * side + side / 2;
+    p.y = -(world.objectAt(Layer::Floor, world.cellIndex(column, row))->height + 600);
+    p.heading = heading;
+    return p;
+}
+
+// The benchmark path: every open cell of the level in scan order, looking in eight directions (the diagonal
+// ones from a quarter cell further east); at most 400 viewpoints, the same on every run.
+std::vector<Placement> cameraPath(const World& world) {
+    std::vector<Placement> path;
+    for (const auto& cell : openCells(world)) {
+        for (int16_t heading = 0; heading < 360 && path.size() < 400; heading += 45) {
+            path.push_back(viewpointAt(world, cell, heading % 90 == 0 ? 0 : world.cellSide / 4, heading));
+        }
+        if (path.size() >= 400) {
+            break;
         }
     }
     return path;
 }
 
-// The open cells of a level, where a viewpoint may stand.
-size_t openCells(const World& world) {
-    size_t n = 0;
-    for (int32_t i = 0; i < world.levelWidth * world.levelLength; ++i) {
-        const GameObject* thing = world.objectAt(Layer::Thing, i);
-        n += thing != nullptr && world.objectAt(Layer::Floor, i) != nullptr &&
-                     thing->hasFlag(ObjectFlag::Passable)
-                 ? 1
-                 : 0;
+// Up to 400 viewpoints spread over the whole level: every k-th open cell in scan order, k chosen so that 50
+// cells are taken, looking in eight directions from each.
+std::vector<Placement> spreadPath(const World& world) {
+    const std::vector<std::pair<int32_t, int32_t>> open = openCells(world);
+    std::vector<Placement> path;
+    const size_t step = std::max<size_t>(1, (open.size() + 49) / 50);
+    for (size_t i = 0; i < open.size(); i += step) {
+        for (int16_t heading = 0; heading < 360; heading += 45) {
+            path.push_back(viewpointAt(world, open[i], 0, heading));
+        }
     }
-    return n;
+    return path;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -1003,7 +991,7 @@ int scale(const Options& options) {
         Options one = options;
         one.level = "level" + std::to_string(n);
         Scene scene(one, 320, 200);
-        if (const size_t cells = openCells(scene.world()); cells > largestCells) {
+        if (const size_t cells = openCells(scene.world()).size(); cells > largestCells) {
             largestCells = cells;
             largest = one.level;
         }
@@ -1050,8 +1038,8 @@ int scale(const Options& options) {
             "visible_cells=%.0f view_median_us=%.0f logic_median_us=%.0f wholeframe_median_us=%.0f "
             "viewonly_median_us=%.0f viewonly_us_per_visible_cell=%.2f\n",
             run.name.c_str(), width, height, shown.x, shown.y, world.levelWidth, world.levelLength,
-            openCells(world), live.awake(), alive, moving, path.size(), r.visible, r.view, r.logic, r.whole,
-            r.viewOnly, r.viewOnly / std::max(r.visible, 1.0));
+            openCells(world).size(), live.awake(), alive, moving, path.size(), r.visible, r.view, r.logic,
+            r.whole, r.viewOnly, r.viewOnly / std::max(r.visible, 1.0));
         std::fflush(stdout);
     }
     std::filesystem::remove(halls);
